@@ -5,5 +5,6 @@
 #include "platform/win/CommCtrl.h"
 #include "platform/win/CommDlg.h"
 #include "platform/win/Shell.h"
+#include "platform/win/Threads.h"
 #include "platform/win/WinGdi.h"
 #include "platform/win/WinUser.h"
