@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <clocale>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -206,6 +207,30 @@ TEST_F(ScannerExchange, SortsEveryKindOfMailboxIntoExactlyOneList)
                                  dn("noroot") + u"  -Failed to get Root Container",
                                  dn("nohier") + u"  -Failed to get Hierarchy Table",
                                  u"/o=Corp/cn=Recipients/cn=not-in-the-store  -Login failed."}));
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+// Started from cron, a service or a container, the program runs under the C locale; names
+// outside ASCII must still reach the store unchanged.
+TEST_F(ScannerExchange, NamesOutsideAsciiComeThroughUnderTheCLocale)
+{
+    const char* oldLcAll = std::getenv("LC_ALL");
+    std::string saved = oldLcAll ? oldLcAll : "";
+    setenv("LC_ALL", "C", 1);
+    std::setlocale(LC_ALL, ""); // as the application object does at start
+    using Bytes = std::vector<unsigned char>;
+    const std::string zoe = "Zoë Ångström", lukasz = "Łukasz Żółć", yamada = "山田太郎";
+    Organisation({W(DnOf(zoe)), W(DnOf(lukasz)), W(DnOf(yamada))},
+                 {Mailbox("Administrator"), Mailbox(zoe, Bytes{1}), Mailbox(lukasz),
+                  Mailbox(yamada, Bytes{2})});
+    ScanResult r = Scan();
+    if (oldLcAll)
+        setenv("LC_ALL", saved.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+    EXPECT_EQ(r.ost, (Strings{W(DnOf(zoe)), W(DnOf(yamada))}));
+    EXPECT_EQ(r.nonOst, Strings{W(DnOf(lukasz))});
+    EXPECT_TRUE(r.errors.empty()) << winplat::ToUtf8(r.errors.front());
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
