@@ -58,7 +58,9 @@ HRESULT ADsOpenObject(LPCWSTR lpszPathName, LPCWSTR lpszUserName, LPCWSTR lpszPa
         // No credentials of the process stand behind an empty name or password here.
         if (password.empty())
             return HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
-        BindPlan plan = PlanBind(user, rootDse);
+        BindPlan plan = PlanBind(user, rootDse,
+                                 {config->GetOr("machine", "netbios_domain", ""),
+                                  config->GetOr("machine", "dns_domain", "")});
         std::string dn;
         switch (plan.kind)
         {

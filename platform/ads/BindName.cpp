@@ -1,5 +1,8 @@
 #include "platform/ads/BindName.h"
 
+#include "platform/ads/DnsSrvRecord.h"
+#include "platform/base/PlatformConfig.h"
+
 namespace winplat::ads
 {
 
@@ -15,9 +18,24 @@ bool LooksLikeDn(std::string_view user)
            (at == std::string_view::npos || at > eq);
 }
 
+// A domain typed by its DNS name: dotted, or the name the configuration or the server gives
+// the DNS domain. A NetBIOS name has no dot and is never the configured NetBIOS name.
+bool IsDnsDomain(std::string_view domain, const RootDse& rootDse, const MachineDomain& machine)
+{
+    if (domain.empty() || !IsDnsName(domain))
+        return false;
+    if (!machine.netbios.empty() && EqualsNoCase(domain, machine.netbios))
+        return false;
+    if (domain.find('.') != std::string_view::npos)
+        return true;
+    const std::string canonical = CanonicalDnsName(domain);
+    return (!machine.dns.empty() && canonical == CanonicalDnsName(machine.dns)) ||
+           canonical == CanonicalDnsName(rootDse.DnsDomain());
+}
+
 } // namespace
 
-BindPlan PlanBind(std::string_view user, const RootDse& rootDse)
+BindPlan PlanBind(std::string_view user, const RootDse& rootDse, const MachineDomain& machine)
 {
     if (user.empty())
         return {};
@@ -28,7 +46,20 @@ BindPlan PlanBind(std::string_view user, const RootDse& rootDse)
     size_t at = user.find('@');
     if (rootDse.IsActiveDirectory())
     {
-        if (bs != std::string_view::npos || at != std::string_view::npos)
+        if (bs != std::string_view::npos)
+        {
+            std::string_view domain = user.substr(0, bs);
+            std::string account(user.substr(bs + 1));
+            if (!account.empty() && IsDnsDomain(domain, rootDse, machine))
+            {
+                if (!machine.netbios.empty() && !machine.dns.empty() &&
+                    CanonicalDnsName(domain) == CanonicalDnsName(machine.dns))
+                    return {BindPlan::Kind::Direct, machine.netbios + "\\" + account};
+                return {BindPlan::Kind::Direct, account + "@" + CanonicalDnsName(domain)};
+            }
+            return {BindPlan::Kind::Direct, std::string(user)};
+        }
+        if (at != std::string_view::npos)
             return {BindPlan::Kind::Direct, std::string(user)};
         std::string domain = rootDse.DnsDomain();
         if (domain.empty())

@@ -21,8 +21,17 @@ struct BindPlan
     std::string name;
 };
 
-// Active Directory takes a DN, DOMAIN\account and account@domain in a simple bind, but not a
-// bare account, which gets the server's own domain. A plain LDAP server only knows DNs.
-BindPlan PlanBind(std::string_view user, const RootDse& rootDse);
+// This computer's domain, as the platform configuration names it (either may be empty).
+struct MachineDomain
+{
+    std::string netbios;
+    std::string dns;
+};
+
+// Active Directory takes a DN, NETBIOS\account and account@dnsdomain in a simple bind, but
+// neither a bare account, which gets the server's own domain, nor dnsdomain\account, which
+// becomes NETBIOS\account when the configuration names that domain's NetBIOS name and
+// account@dnsdomain otherwise. A plain LDAP server only knows DNs.
+BindPlan PlanBind(std::string_view user, const RootDse& rootDse, const MachineDomain& machine = {});
 
 } // namespace winplat::ads

@@ -101,7 +101,7 @@ bool WaitFor(int fd, short events, Clock::time_point deadline)
     }
 }
 
-std::vector<unsigned char> BuildQuery(std::uint16_t id, const std::string& name)
+std::vector<unsigned char> BuildQuery(std::uint16_t id, const std::string& name, int type)
 {
     std::vector<unsigned char> q = {static_cast<unsigned char>(id >> 8),
                                     static_cast<unsigned char>(id & 0xFF),
@@ -127,7 +127,8 @@ std::vector<unsigned char> BuildQuery(std::uint16_t id, const std::string& name)
         rest = dot == std::string_view::npos ? std::string_view{} : rest.substr(dot + 1);
     }
     q.push_back(0);
-    q.insert(q.end(), {0, ns_t_srv, 0, ns_c_in});
+    q.insert(q.end(), {static_cast<unsigned char>(type >> 8),
+                       static_cast<unsigned char>(type & 0xFF), 0, ns_c_in});
     return q;
 }
 
@@ -181,50 +182,62 @@ bool ReceiveAll(int fd, unsigned char* data, size_t size, Clock::time_point dead
     return true;
 }
 
-SrvAnswer AskOverTcp(const addrinfo& address, const std::vector<unsigned char>& query,
-                     const std::string& name, Clock::time_point deadline)
+// A whole reply to one question, or why there is none.
+struct RawReply
+{
+    std::vector<unsigned char> bytes;
+    std::string problem; // empty when bytes hold the reply
+};
+
+RawReply NoReply(std::string problem)
+{
+    return {{}, std::move(problem)};
+}
+
+RawReply AskOverTcp(const addrinfo& address, const std::vector<unsigned char>& query,
+                    Clock::time_point deadline)
 {
     UniqueFd fd(::socket(address.ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.Get() < 0)
-        return Failure(std::string("socket: ") + std::strerror(errno));
+        return NoReply(std::string("socket: ") + std::strerror(errno));
     if (::connect(fd.Get(), address.ai_addr, address.ai_addrlen) != 0)
     {
         if (errno != EINPROGRESS)
-            return Failure(std::string("TCP connect: ") + std::strerror(errno));
+            return NoReply(std::string("TCP connect: ") + std::strerror(errno));
         if (!WaitFor(fd.Get(), POLLOUT, deadline))
-            return Failure("TCP connect: no answer in time");
+            return NoReply("TCP connect: no answer in time");
         int error = 0;
         socklen_t len = sizeof error;
         ::getsockopt(fd.Get(), SOL_SOCKET, SO_ERROR, &error, &len);
         if (error != 0)
-            return Failure(std::string("TCP connect: ") + std::strerror(error));
+            return NoReply(std::string("TCP connect: ") + std::strerror(error));
     }
     std::vector<unsigned char> framed = {static_cast<unsigned char>(query.size() >> 8),
                                          static_cast<unsigned char>(query.size() & 0xFF)};
     framed.insert(framed.end(), query.begin(), query.end());
     if (!SendAll(fd.Get(), framed.data(), framed.size(), deadline))
-        return Failure("TCP send failed");
+        return NoReply("TCP send failed");
     unsigned char prefix[2];
     if (!ReceiveAll(fd.Get(), prefix, sizeof prefix, deadline))
-        return Failure("no answer over TCP in time");
+        return NoReply("no answer over TCP in time");
     size_t length = (static_cast<size_t>(prefix[0]) << 8) | prefix[1];
     std::vector<unsigned char> reply(length);
     if (!ReceiveAll(fd.Get(), reply.data(), length, deadline))
-        return Failure("no whole answer over TCP in time");
+        return NoReply("no whole answer over TCP in time");
     if (ReplyId(reply, length) != ReplyId(query, query.size()))
-        return Failure("reply to another question");
-    return ParseSrvResponse(reply.data(), length, name);
+        return NoReply("reply to another question");
+    return {std::move(reply), {}};
 }
 
-SrvAnswer AskOverUdp(const addrinfo& address, const std::vector<unsigned char>& query,
-                     const std::string& name, Clock::time_point deadline)
+RawReply AskOverUdp(const addrinfo& address, const std::vector<unsigned char>& query,
+                    Clock::time_point deadline)
 {
     UniqueFd fd(::socket(address.ai_family, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
     if (fd.Get() < 0)
-        return Failure(std::string("socket: ") + std::strerror(errno));
+        return NoReply(std::string("socket: ") + std::strerror(errno));
     // A connected socket hears only from the server it asked.
     if (::connect(fd.Get(), address.ai_addr, address.ai_addrlen) != 0)
-        return Failure(std::strerror(errno));
+        return NoReply(std::strerror(errno));
 
     const std::uint16_t id = ReplyId(query, query.size());
     std::vector<unsigned char> reply(65535);
@@ -235,11 +248,11 @@ SrvAnswer AskOverUdp(const addrinfo& address, const std::vector<unsigned char>& 
     {
         Clock::time_point now = Clock::now();
         if (now >= deadline)
-            return Failure("no answer in time");
+            return NoReply("no answer in time");
         if (now >= nextSend)
         {
             if (::send(fd.Get(), query.data(), query.size(), MSG_NOSIGNAL) < 0 && errno != EINTR)
-                return Failure(std::strerror(errno));
+                return NoReply(std::strerror(errno));
             nextSend = now + resendEvery;
         }
         if (!WaitFor(fd.Get(), POLLIN, std::min(deadline, nextSend)))
@@ -250,15 +263,47 @@ SrvAnswer AskOverUdp(const addrinfo& address, const std::vector<unsigned char>& 
             if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
                 continue;
             // ECONNREFUSED: nothing listens there.
-            return Failure(std::strerror(errno));
+            return NoReply(std::strerror(errno));
         }
         auto length = static_cast<size_t>(n);
         if (ReplyId(reply, length) != id)
             continue; // a late answer to an earlier question, or noise
         if (Truncated(reply, length))
-            return AskOverTcp(address, query, name, deadline);
-        return ParseSrvResponse(reply.data(), length, name);
+            return AskOverTcp(address, query, deadline);
+        reply.resize(length);
+        return {std::move(reply), {}};
     }
+}
+
+// Asks the server one question, at each of its addresses in turn until one answers.
+RawReply AskServer(const DnsServer& server, const std::string& name, int type,
+                   Clock::time_point deadline)
+{
+    const std::string where = "DNS server " + server.host + " port " + std::to_string(server.port);
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_DGRAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    std::string port = std::to_string(server.port);
+    if (int rc = ::getaddrinfo(server.host.c_str(), port.c_str(), &hints, &found); rc != 0)
+        return NoReply(where + ": " + ::gai_strerror(rc));
+    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, &::freeaddrinfo);
+
+    std::random_device entropy;
+    const auto id = static_cast<std::uint16_t>(entropy());
+    const std::vector<unsigned char> query = BuildQuery(id, name, type);
+
+    // A name such as localhost may stand for several addresses, not all of them served.
+    RawReply reply = NoReply(where + ": no address");
+    for (const addrinfo* a = addresses.get(); a != nullptr && Clock::now() < deadline;
+         a = a->ai_next)
+    {
+        reply = AskOverUdp(*a, query, deadline);
+        if (reply.problem.empty())
+            return reply;
+        reply.problem = where + ": " + reply.problem;
+    }
+    return reply;
 }
 
 } // namespace
@@ -373,34 +418,42 @@ SrvAnswer DnsSrvQuery::QuerySystem(const std::string& name) const
 
 SrvAnswer DnsSrvQuery::QueryServer(const std::string& name) const
 {
-    const Clock::time_point deadline = Clock::now() + m_timeLimit;
-    const std::string where =
-        "DNS server " + m_server->host + " port " + std::to_string(m_server->port);
+    RawReply reply = AskServer(*m_server, name, ns_t_srv, Clock::now() + m_timeLimit);
+    if (!reply.problem.empty())
+        return Failure(reply.problem);
+    return ParseSrvResponse(reply.bytes.data(), reply.bytes.size(), name);
+}
 
-    addrinfo hints{};
-    hints.ai_socktype = SOCK_DGRAM;
-    hints.ai_flags = AI_NUMERICSERV;
-    addrinfo* found = nullptr;
-    std::string port = std::to_string(m_server->port);
-    if (int rc = ::getaddrinfo(m_server->host.c_str(), port.c_str(), &hints, &found); rc != 0)
-        return Failure(where + ": " + ::gai_strerror(rc));
-    std::unique_ptr<addrinfo, decltype(&::freeaddrinfo)> addresses(found, &::freeaddrinfo);
-
-    std::random_device entropy;
-    const auto id = static_cast<std::uint16_t>(entropy());
-    const std::vector<unsigned char> query = BuildQuery(id, name);
-
-    // A name such as localhost may stand for several addresses, not all of them served.
-    SrvAnswer answer = Failure(where + ": no address");
-    for (const addrinfo* a = addresses.get(); a != nullptr && Clock::now() < deadline;
-         a = a->ai_next)
+AddressAnswer QueryAddresses(const DnsServer& server, const std::string& name,
+                             std::chrono::milliseconds timeLimit)
+{
+    AddressAnswer all;
+    if (!IsDnsName(name))
     {
-        answer = AskOverUdp(*a, query, name, deadline);
-        if (answer.outcome != SrvAnswer::Outcome::Failed)
-            return answer;
-        answer.detail = where + ": " + answer.detail;
+        all.detail = "not a DNS name";
+        return all;
     }
-    return answer;
+    const Clock::time_point deadline = Clock::now() + timeLimit;
+    bool noSuchName = false;
+    for (int type : {ns_t_a, ns_t_aaaa})
+    {
+        RawReply reply = AskServer(server, name, type, deadline);
+        if (!reply.problem.empty())
+        {
+            all.detail = reply.problem;
+            return all;
+        }
+        AddressAnswer one =
+            ParseAddressResponse(reply.bytes.data(), reply.bytes.size(), name, type);
+        if (one.outcome == AddressAnswer::Outcome::Failed)
+            return one;
+        noSuchName = noSuchName || one.outcome == AddressAnswer::Outcome::NoSuchName;
+        all.addresses.insert(all.addresses.end(), one.addresses.begin(), one.addresses.end());
+    }
+    all.outcome = !all.addresses.empty() ? AddressAnswer::Outcome::Addresses
+                  : noSuchName           ? AddressAnswer::Outcome::NoSuchName
+                                         : AddressAnswer::Outcome::NoAddresses;
+    return all;
 }
 
 } // namespace winplat::ads

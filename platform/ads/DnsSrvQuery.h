@@ -1,5 +1,6 @@
 // Asks DNS for the SRV records of one name: through the system's resolver, or straight to
-// one named server (UDP, then TCP when the answer does not fit a datagram).
+// one named server (UDP, then TCP when the answer does not fit a datagram); and a named server
+// for the addresses of a host.
 #pragma once
 
 #include "platform/ads/DnsSrvRecord.h"
@@ -38,5 +39,9 @@ private:
     std::optional<DnsServer> m_server;
     std::chrono::milliseconds m_timeLimit;
 };
+
+// The A and AAAA records of a host name, asked of that server alone.
+[[nodiscard]] AddressAnswer QueryAddresses(const DnsServer& server, const std::string& name,
+                                           std::chrono::milliseconds timeLimit);
 
 } // namespace winplat::ads

@@ -3,6 +3,7 @@
 #include "platform/base/PlatformConfig.h"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <arpa/nameser.h>
 #include <iterator>
 #include <numeric>
@@ -128,6 +129,59 @@ SrvAnswer ParseSrvResponse(const unsigned char* message, std::size_t length,
     }
     answer.outcome =
         answer.records.empty() ? SrvAnswer::Outcome::NoRecords : SrvAnswer::Outcome::Records;
+    return answer;
+}
+
+AddressAnswer ParseAddressResponse(const unsigned char* message, std::size_t length,
+                                   std::string_view queryName, int type)
+{
+    AddressAnswer answer;
+    ns_msg msg{};
+    if (message == nullptr || length > 65535 ||
+        ns_initparse(message, static_cast<int>(length), &msg) < 0 || !ns_msg_getflag(msg, ns_f_qr))
+    {
+        answer.detail = "malformed reply";
+        return answer;
+    }
+    ns_rr question{};
+    if (ns_msg_count(msg, ns_s_qd) != 1 || ns_parserr(&msg, ns_s_qd, 0, &question) < 0 ||
+        CanonicalDnsName(ns_rr_name(question)) != CanonicalDnsName(queryName) ||
+        ns_rr_type(question) != type || ns_rr_class(question) != ns_c_in)
+    {
+        answer.detail = "reply to another question";
+        return answer;
+    }
+    int rcode = ns_msg_getflag(msg, ns_f_rcode);
+    if (rcode == ns_r_nxdomain)
+    {
+        answer.outcome = AddressAnswer::Outcome::NoSuchName;
+        return answer;
+    }
+    if (rcode != ns_r_noerror)
+    {
+        answer.detail =
+            std::string("server answered ") + RcodeName(rcode) + " (" + std::to_string(rcode) + ")";
+        return answer;
+    }
+    const int family = type == ns_t_aaaa ? AF_INET6 : AF_INET;
+    const unsigned size = type == ns_t_aaaa ? 16 : 4;
+    int count = ns_msg_count(msg, ns_s_an);
+    for (int i = 0; i < count; ++i)
+    {
+        ns_rr rr{};
+        if (ns_parserr(&msg, ns_s_an, i, &rr) < 0)
+        {
+            answer.detail = "malformed reply";
+            return answer;
+        }
+        if (ns_rr_type(rr) != type || ns_rr_class(rr) != ns_c_in || ns_rr_rdlen(rr) != size)
+            continue;
+        char text[INET6_ADDRSTRLEN] = {};
+        if (inet_ntop(family, ns_rr_rdata(rr), text, sizeof text) != nullptr)
+            answer.addresses.emplace_back(text);
+    }
+    answer.outcome = answer.addresses.empty() ? AddressAnswer::Outcome::NoAddresses
+                                              : AddressAnswer::Outcome::Addresses;
     return answer;
 }
 

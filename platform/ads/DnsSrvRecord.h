@@ -33,9 +33,28 @@ struct SrvAnswer
     std::string detail; // why, for a failure
 };
 
+// The addresses of a host, as text ("127.0.0.1", "::1").
+struct AddressAnswer
+{
+    enum class Outcome
+    {
+        Addresses,
+        NoSuchName,  // the server says the name does not exist
+        NoAddresses, // the name exists but has no address of the kind asked
+        Failed,
+    };
+    Outcome outcome = Outcome::Failed;
+    std::vector<std::string> addresses;
+    std::string detail; // why, for a failure
+};
+
 // Reads a whole DNS response. A reply to some other question is a failure.
 SrvAnswer ParseSrvResponse(const unsigned char* message, std::size_t length,
                            std::string_view queryName);
+
+// Reads a whole DNS response to an A (1) or AAAA (28) question. Addresses behind CNAMEs count.
+AddressAnswer ParseAddressResponse(const unsigned char* message, std::size_t length,
+                                   std::string_view queryName, int type);
 
 // RFC 2782: lowest priority first; within one priority, a weighted random draw decides the
 // order. Records whose target is the root are dropped: they mean "not offered here".

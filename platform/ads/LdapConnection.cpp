@@ -1,7 +1,11 @@
 #include "platform/ads/LdapConnection.h"
 
+#include "platform/ads/HostConnect.h"
 #include "platform/ads/LdapError.h"
+#include "platform/ads/LdapTls.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <ldap.h>
 #include <memory>
@@ -84,60 +88,74 @@ HRESULT LdapConnection::Open(const LdapEndpoint& ep) noexcept
     Close();
     IgnoreBrokenPipes();
     m_timeoutSeconds = ep.timeoutSeconds;
-    std::string uri = ep.Uri();
-    int rc = ldap_initialize(&m_ld, uri.c_str());
-    if (rc != LDAP_SUCCESS)
+    try
     {
-        ReportLdapFailure("ldap_initialize", rc, uri);
-        m_ld = nullptr;
-        return HResultFromLdap(rc);
-    }
-    int version = LDAP_VERSION3;
-    ldap_set_option(m_ld, LDAP_OPT_PROTOCOL_VERSION, &version);
-    ldap_set_option(m_ld, LDAP_OPT_REFERRALS, LDAP_OPT_OFF);
-    timeval tv{m_timeoutSeconds, 0};
-    ldap_set_option(m_ld, LDAP_OPT_NETWORK_TIMEOUT, &tv);
-    ldap_set_option(m_ld, LDAP_OPT_TIMEOUT, &tv);
+        const std::string uri = ep.Uri();
+        const std::chrono::seconds limit(m_timeoutSeconds);
+        const std::string within = "no answer within " + std::to_string(m_timeoutSeconds) + " s";
 
-    bool wantTls = ep.ldaps || !ep.cleartextAllowed;
-    if (wantTls)
-    {
-        int demand = LDAP_OPT_X_TLS_DEMAND;
-        ldap_set_option(m_ld, LDAP_OPT_X_TLS_REQUIRE_CERT, &demand);
-        if (!ep.caFile.empty())
-            ldap_set_option(m_ld, LDAP_OPT_X_TLS_CACERTFILE, ep.caFile.c_str());
-        int server = 0;
-        ldap_set_option(m_ld, LDAP_OPT_X_TLS_NEWCTX, &server);
-    }
-
-    rc = ldap_connect(m_ld);
-    if (rc != LDAP_SUCCESS)
-    {
-        ReportLdapFailure("connect", rc, uri + " " + Diagnostic(m_ld));
-        Close();
-        // A failed TLS handshake on ldaps is a refusal to protect, not a missing server.
-        return ep.ldaps && rc == LDAP_CONNECT_ERROR
-                   ? HRESULT_FROM_WIN32(ERROR_DS_STRONG_AUTH_REQUIRED)
-                   : HRESULT_FROM_WIN32(ERROR_DS_SERVER_DOWN);
-    }
-    if (ep.ldaps)
-    {
-        m_protected = true;
-    }
-    else if (wantTls)
-    {
-        rc = ldap_start_tls_s(m_ld, nullptr, nullptr);
-        if (rc != LDAP_SUCCESS)
+        // The layer connects itself, so that the host is found where the configuration says
+        // and a failure can be named; libldap takes the socket over.
+        // A name lookup gives up within a few seconds, as the controller lookup does.
+        HostAddresses found =
+            FindHostAddresses(ep.host, ep.port, ep.dnsServer,
+                              std::min<std::chrono::milliseconds>(limit, std::chrono::seconds(4)));
+        if (found.addresses.empty())
         {
-            ReportLdapFailure("StartTLS", rc, uri + " " + Diagnostic(m_ld));
-            Close();
-            return rc == LDAP_SERVER_DOWN || rc == LDAP_TIMEOUT
-                       ? HResultFromLdap(rc)
-                       : HRESULT_FROM_WIN32(ERROR_DS_STRONG_AUTH_REQUIRED);
+            ReportDirectoryProblem("connect", uri + ": " + found.problem);
+            return HRESULT_FROM_WIN32(ERROR_DS_SERVER_DOWN);
         }
-        m_protected = true;
+        TcpConnection tcp = ConnectTcp(found.addresses, limit);
+        if (tcp.fd < 0)
+        {
+            ReportDirectoryProblem("connect", uri + ": " + tcp.problem);
+            return HRESULT_FROM_WIN32(ERROR_DS_SERVER_DOWN);
+        }
+        m_ld = OpenOverSocket(tcp.fd, uri, ep, LDAP_OPT_X_TLS_DEMAND);
+        if (!m_ld)
+        {
+            ReportDirectoryProblem("connect", uri + ": the LDAP library refused the connection");
+            return HRESULT_FROM_WIN32(ERROR_DS_SERVER_DOWN);
+        }
+        if (!ep.ldaps && ep.cleartextAllowed)
+            return S_OK;
+
+        const auto started = std::chrono::steady_clock::now();
+        int rc = StartProtection(m_ld, ep.ldaps);
+        if (rc == LDAP_SUCCESS)
+        {
+            m_protected = true;
+            return S_OK;
+        }
+        const std::string diagnostic = Diagnostic(m_ld);
+        Close();
+        const char* call = ep.ldaps ? "TLS" : "StartTLS";
+        if (rc == LDAP_TIMEOUT || std::chrono::steady_clock::now() - started >= limit)
+        {
+            ReportDirectoryProblem(call, uri + ": " + within);
+            return HResultFromLdap(LDAP_TIMEOUT);
+        }
+        if (!ep.ldaps && rc == LDAP_SERVER_DOWN)
+        {
+            ReportDirectoryProblem(call, uri + ": the server closed the connection");
+            return HRESULT_FROM_WIN32(ERROR_DS_SERVER_DOWN);
+        }
+        if (!ep.ldaps && rc > 0)
+        {
+            // An LDAP result: the server itself said no.
+            ReportDirectoryProblem(
+                call, uri + ": the server refused StartTLS: " + ldap_err2string(rc) + " (" +
+                          std::to_string(rc) + ")" + (diagnostic.empty() ? "" : ": " + diagnostic));
+            return HRESULT_FROM_WIN32(ERROR_DS_STRONG_AUTH_REQUIRED);
+        }
+        ReportDirectoryProblem("TLS", uri + ": " + DiagnoseTlsFailure(ep, tcp.address));
+        return HRESULT_FROM_WIN32(ERROR_DS_STRONG_AUTH_REQUIRED);
     }
-    return S_OK;
+    catch (...)
+    {
+        Close();
+        return E_OUTOFMEMORY;
+    }
 }
 
 HRESULT LdapConnection::ReadRootDse(RootDse& out) noexcept

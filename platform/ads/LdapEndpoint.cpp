@@ -31,6 +31,7 @@ std::optional<LdapEndpoint> ResolveEndpoint(const AdsPath& path, const PlatformC
     LdapEndpoint ep;
     ep.host = path.server;
     ep.caFile = config.GetOr("directory", "ca_file", "");
+    ep.dnsServer = config.GetOr("machine", "dns_server", "");
     try
     {
         ep.timeoutSeconds =

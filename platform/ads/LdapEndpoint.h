@@ -18,6 +18,8 @@ struct LdapEndpoint
     bool cleartextAllowed = false;
     std::string caFile;
     int timeoutSeconds = 120;
+    // "host[:port]" of the DNS server that alone answers for host names; empty: the system's.
+    std::string dnsServer;
 
     std::string Uri() const;
 };

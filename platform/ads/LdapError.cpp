@@ -67,4 +67,11 @@ void ReportLdapFailure(const char* call, int code, const std::string& detail)
                  detail.empty() ? "" : ": ", detail.c_str());
 }
 
+void ReportDirectoryProblem(const char* call, const std::string& what)
+{
+    if (const char* quiet = std::getenv("WINPLAT_QUIET"); quiet && *quiet == '1')
+        return;
+    std::fprintf(stderr, "directory: %s: %s\n", call, what.c_str());
+}
+
 } // namespace winplat::ads

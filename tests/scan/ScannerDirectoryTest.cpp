@@ -3,6 +3,7 @@
 #include "scan/StopFlag.h"
 #include "tests/platform/ads/DirectoryTestSupport.h"
 #include "tests/scan/MessageBoxLog.h"
+#include "tests/util/AdBindGate.h"
 
 #include <gtest/gtest.h>
 
@@ -90,4 +91,38 @@ TEST(ScannerDirectory, MoreMailboxesThanTheServerLimitAreAllListed)
     EXPECT_TRUE(ok);
     EXPECT_EQ(dns.size(), 1499u);
     EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// A domain typed by its DNS name passes the credential check, which binds with the account
+// alone; the scan binds with the name as typed and must be taken too by a server that, like
+// Active Directory, refuses dnsdomain\account in a simple bind.
+TEST(ScannerDirectory, DnsDomainInTheUserNameBindsLikeTheNetbiosName)
+{
+    SlapdOptions options;
+    options.adNetbios = "DC01";
+    SlapdServer server(options);
+    ASSERT_TRUE(server.Start({UsersLdif(options, {User("Administrator"), User("alice")})}))
+        << server.LastError();
+    AdBindGate gate(server.Port(), "CORP", "corp.example.test", options.suffix);
+    ASSERT_NE(gate.Port(), 0);
+    setenv("WINPLAT_QUIET", "1", 1);
+    MessageBoxLog boxes;
+    g_nStopScan = 0;
+    for (const std::string& machine :
+         {std::string(), std::string("[machine]\nnetbios_domain = CORP\n"
+                                     "dns_domain = corp.example.test\n")})
+    {
+        ConfigFile cfg("[hosts]\nEXCH01 = 127.0.0.1:" + std::to_string(gate.Port()) +
+                       "\n[directory]\ncleartext = EXCH01\ntimeout_seconds = 10\n" + machine);
+        for (const char16_t* user :
+             {u"corp.example.test\\Administrator", u"CORP.EXAMPLE.TEST\\administrator"})
+        {
+            BOOL ok = FALSE;
+            auto dns = FindMailboxes(user, u"Secret1!", &ok);
+            EXPECT_TRUE(ok) << winplat::ToUtf8(user) << " " << machine;
+            EXPECT_EQ(dns.size(), 2u) << winplat::ToUtf8(user);
+        }
+    }
+    EXPECT_TRUE(boxes.Boxes().empty());
+    unsetenv("WINPLAT_QUIET");
 }

@@ -14,6 +14,8 @@ struct SlapdOptions
     std::string adNetbios; // non-empty: AD-style root DSE naming this domain controller
     bool referral = false; // cn=Configuration,<suffix> answers subtree searches with a reference
     bool tlsBindsOnly = false; // simple binds need StartTLS or ldaps, as AD's default
+    std::string certNames;     // non-empty: the certificate's only names ("DNS:a.test,IP:10.0.0.1")
+    bool tls = true;           // false: no TLS at all (StartTLS refused, no ldaps listener)
 };
 
 } // namespace qmtest

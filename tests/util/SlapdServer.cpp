@@ -176,6 +176,10 @@ bool SlapdServer::Start(const std::vector<std::string>& ldifTexts)
         args.insert(args.end(), {"--ad-rootdse", m_options.adNetbios});
     if (m_options.referral)
         args.push_back("--referral");
+    if (!m_options.certNames.empty())
+        args.insert(args.end(), {"--cert-names", m_options.certNames});
+    if (!m_options.tls)
+        args.push_back("--no-tls");
     if (m_options.tlsBindsOnly)
         args.push_back("--tls-binds-only");
     std::string input;

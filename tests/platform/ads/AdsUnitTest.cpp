@@ -98,6 +98,7 @@ struct BindCase
     bool ad;
     BindPlan::Kind kind;
     std::string bindName;
+    MachineDomain machine = {};
 };
 
 class BindNameTest : public testing::TestWithParam<BindCase>
@@ -114,7 +115,7 @@ TEST_P(BindNameTest, Plans)
         dse.defaultNamingContext = "DC=corp,DC=example,DC=test";
         dse.supportedCapabilities = {"1.2.840.113556.1.4.800"};
     }
-    BindPlan plan = PlanBind(c.user, dse);
+    BindPlan plan = PlanBind(c.user, dse, c.machine);
     EXPECT_EQ(plan.kind, c.kind);
     EXPECT_EQ(plan.name, c.bindName);
 }
@@ -128,6 +129,32 @@ INSTANTIATE_TEST_SUITE_P(
         BindCase{"AdDomainAccount", "CORP\\alice", true, K::Direct, "CORP\\alice"},
         BindCase{"AdUpn", "alice@corp.example.test", true, K::Direct, "alice@corp.example.test"},
         BindCase{"AdBareAccount", "alice", true, K::Direct, "alice@corp.example.test"},
+        // A DNS domain before the backslash is no name AD takes in a simple bind.
+        BindCase{"AdDnsDomain", "corp.example.test\\alice", true, K::Direct,
+                 "alice@corp.example.test"},
+        BindCase{"AdDnsDomainUpperCase", "CORP.EXAMPLE.TEST\\Administrator", true, K::Direct,
+                 "Administrator@corp.example.test"},
+        BindCase{"AdDnsDomainTheConfigurationNames",
+                 "Corp.Example.Test\\alice",
+                 true,
+                 K::Direct,
+                 "CORP\\alice",
+                 {"CORP", "corp.example.test"}},
+        BindCase{"AdOtherDnsDomain",
+                 "emea.example.test\\bob",
+                 true,
+                 K::Direct,
+                 "bob@emea.example.test",
+                 {"CORP", "corp.example.test"}},
+        BindCase{"AdNetbiosDomainStays",
+                 "corp\\alice",
+                 true,
+                 K::Direct,
+                 "corp\\alice",
+                 {"CORP", "corp.example.test"}},
+        BindCase{"AdUndottedDomainStays", "test\\alice", true, K::Direct, "test\\alice"},
+        BindCase{"AdDnsDomainWithoutAccount", "corp.example.test\\", true, K::Direct,
+                 "corp.example.test\\"},
         BindCase{"LdapDn", "cn=alice,ou=Users,dc=corp", false, K::Direct,
                  "cn=alice,ou=Users,dc=corp"},
         BindCase{"LdapDomainAccount", "CORP\\alice", false, K::LookupAccount, "alice"},

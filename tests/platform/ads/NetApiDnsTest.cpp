@@ -4,6 +4,7 @@
 #include "platform/ads/NetApi.h"
 #include "platform/base/CString.h"
 #include "tests/platform/ads/DirectoryTestSupport.h"
+#include "tests/util/StderrCapture.h"
 #include "tests/util/TempDir.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <set>
 #include <spawn.h>
@@ -101,7 +103,9 @@ private:
 class Dnsmasq
 {
 public:
-    explicit Dnsmasq(std::vector<std::string> records) : m_records(std::move(records))
+    // SRV records as --srv-host takes them; host records (name,address) as --host-record.
+    explicit Dnsmasq(std::vector<std::string> records, std::vector<std::string> hosts = {})
+        : m_records(std::move(records)), m_hosts(std::move(hosts))
     {
         if (!m_dir.Valid())
         {
@@ -152,6 +156,8 @@ private:
             "--local=/example.test/"};
         for (const std::string& r : m_records)
             args.push_back("--srv-host=" + r);
+        for (const std::string& h : m_hosts)
+            args.push_back("--host-record=" + h);
         std::vector<char*> argv;
         for (std::string& a : args)
             argv.push_back(a.data());
@@ -218,6 +224,7 @@ private:
     }
 
     std::vector<std::string> m_records;
+    std::vector<std::string> m_hosts;
     qmtest::TempDir m_dir{"qm-dnsmasq-"};
     pid_t m_pid = -1;
     std::uint16_t m_port = 0;
@@ -270,7 +277,11 @@ std::string MachineConfig(const std::string& dnsServer, const std::string& extra
 class DnsLocator : public testing::Test
 {
 protected:
-    static void SetUpTestSuite() { s_dns = new Dnsmasq(Records()); }
+    // Only this server knows where dc01 is.
+    static void SetUpTestSuite()
+    {
+        s_dns = new Dnsmasq(Records(), {"dc01.corp.example.test,127.0.0.1"});
+    }
     static void TearDownTestSuite()
     {
         delete s_dns;
@@ -389,6 +400,54 @@ TEST_F(DnsLocator, LookupsFromSeveralThreadsAtOnce)
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(found, (std::vector<int>{10, 10, 10, 10}));
+}
+
+// The controller's host name is known to the configured DNS server alone: the directory
+// connection finds it there too, as the SRV question did, instead of asking the system.
+TEST_F(DnsLocator, ControllerFoundThroughDnsIsReachedThroughTheSameServer)
+{
+    addrinfo* system = nullptr;
+    ASSERT_NE(::getaddrinfo("dc01.corp.example.test", "389", nullptr, &system), 0)
+        << "the system resolver knows the test's host name";
+
+    qmtest::SlapdOptions options;
+    options.certNames = "DNS:dc01.corp.example.test";
+    qmtest::SlapdServer server(options);
+    ASSERT_TRUE(server.Start({qmtest::UsersLdif(options, {qmtest::User("alice")})}))
+        << server.LastError();
+    // Only the port is mapped: the name itself is left to DNS.
+    qmtest::ConfigFile config(MachineConfig(
+        Server(), "[hosts]\ndc01.corp.example.test = dc01.corp.example.test:" +
+                      std::to_string(server.Port()) +
+                      "\n[directory]\nca_file = " + server.CaFile() + "\ntimeout_seconds = 10\n"));
+
+    // As the credential check does: find the controller, then bind to it.
+    Lookup dc = Look(u"CORP");
+    ASSERT_EQ(dc.status, NERR_Success);
+    ASSERT_EQ(dc.name, "\\\\dc01.corp.example.test");
+    const std::u16string path = u"LDAP://" + winplat::FromUtf8(dc.name.substr(2));
+    IDirectorySearch* search = nullptr;
+    EXPECT_EQ(ADsOpenObject(path.c_str(), u"alice", u"Secret1!", ADS_SECURE_AUTHENTICATION,
+                            IID_IDirectorySearch, reinterpret_cast<void**>(&search)),
+              S_OK);
+    if (search)
+        search->Release();
+
+    // A host the server does not know is not then looked for elsewhere, and the line says so.
+    qmtest::ConfigFile other(MachineConfig(
+        Server(), "[hosts]\nDC02 = dc02.corp.example.test:" + std::to_string(server.Port()) +
+                      "\n[directory]\nca_file = " + server.CaFile() + "\n"));
+    unsetenv("WINPLAT_QUIET");
+    qmtest::StderrCapture capture;
+    search = nullptr;
+    EXPECT_EQ(ADsOpenObject(u"LDAP://DC02", u"alice", u"Secret1!", ADS_SECURE_AUTHENTICATION,
+                            IID_IDirectorySearch, reinterpret_cast<void**>(&search)),
+              HRESULT_FROM_WIN32(ERROR_DS_SERVER_DOWN));
+    EXPECT_EQ(search, nullptr);
+    EXPECT_EQ(capture.Text(),
+              "directory: connect: ldap://dc02.corp.example.test:" + std::to_string(server.Port()) +
+                  ": DNS server 127.0.0.1 port " + std::to_string(s_dns->Port()) +
+                  " knows no host dc02.corp.example.test\n");
 }
 
 class DeadDnsServer : public testing::Test
