@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -76,6 +77,22 @@ std::u16string TextOfBlock(HGLOBAL h, bool wide)
     return text;
 }
 
+// Every change of the desktop's clipboard, ours or another program's, counts here; the content
+// is ours while the count is where our last change left it.
+std::atomic<unsigned> g_changes{0};
+std::atomic<unsigned> g_ourChange{~0u};
+
+// On the user-interface thread.
+void CountChanges(QClipboard* clipboard)
+{
+    static QClipboard* counted = nullptr;
+    if (counted == clipboard)
+        return;
+    counted = clipboard;
+    QObject::connect(clipboard, &QClipboard::dataChanged, clipboard,
+                     [] { g_changes.fetch_add(1, std::memory_order_relaxed); });
+}
+
 bool PutOnDesktop(const std::u16string* text)
 {
     bool done = false;
@@ -85,11 +102,14 @@ bool PutOnDesktop(const std::u16string* text)
             QClipboard* clipboard = QGuiApplication::clipboard();
             if (clipboard == nullptr)
                 return;
+            CountChanges(clipboard);
             if (text == nullptr)
                 clipboard->clear();
             else
                 clipboard->setText(
                     QString::fromUtf16(text->data(), static_cast<qsizetype>(text->size())));
+            // After the change has been counted: the content is ours from here on.
+            g_ourChange.store(g_changes.load(std::memory_order_relaxed), std::memory_order_relaxed);
             done = true;
         });
     return done;
@@ -236,12 +256,13 @@ BOOL IsClipboardFormatAvailable(UINT format) noexcept
 HWND GetClipboardOwner() noexcept
 {
     auto& s = State();
+    // On the user-interface thread, after any change another program made has been counted.
     bool ours = false;
     winplat::UiThread::Invoke(
         [&]
         {
-            if (QClipboard* clipboard = QGuiApplication::clipboard())
-                ours = clipboard->ownsClipboard();
+            ours = winplat::g_ourChange.load(std::memory_order_relaxed) ==
+                   winplat::g_changes.load(std::memory_order_relaxed);
         });
     std::lock_guard lock(s.mutex);
     return ours ? s.owner : nullptr;

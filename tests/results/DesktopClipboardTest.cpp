@@ -113,6 +113,8 @@ TEST(DesktopClipboard, TextAnotherProgramCopiedIsReadBack)
     const auto copied = RunServing({"xclip", "-i", "-selection", "clipboard"}, "from elsewhere");
     ASSERT_TRUE(copied.Succeeded()) << copied.Describe();
     ASSERT_TRUE(ServeUntil([] { return IsClipboardFormatAvailable(CF_UNICODETEXT) != FALSE; }));
+    // The clipboard is the other program's now.
+    EXPECT_TRUE(ServeUntil([] { return GetClipboardOwner() == nullptr; }));
     std::u16string text;
     std::thread reader(
         [&]
