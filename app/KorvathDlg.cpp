@@ -6,6 +6,9 @@
 #include "platform/ads/Ads.h"
 #include "platform/ads/NetApi.h"
 #include "res/ProductInfo.h"
+#include "results/ListReport.h"
+#include "results/ListSelection.h"
+#include "results/ListText.h"
 #include "scan/StopFlag.h"
 
 namespace
@@ -44,8 +47,13 @@ BEGIN_MESSAGE_MAP(CKorvathDlg, CDialog)
     ON_WM_QUERYDRAGICON()
     ON_BN_CLICKED(IDC_CLEAR, &CKorvathDlg::OnClear)
     ON_BN_CLICKED(IDC_ABOUT, &CKorvathDlg::OnAbout)
-    ON_BN_CLICKED(IDC_VERIFY, &CKorvathDlg::OnVerify)
     ON_BN_CLICKED(IDC_GENERATE, &CKorvathDlg::OnGenerate)
+    ON_NOTIFY(TCN_SELCHANGE, IDC_RESULT_TAB, &CKorvathDlg::OnSelchangeResultTab)
+    ON_BN_CLICKED(IDC_VERIFY, &CKorvathDlg::OnVerify)
+    ON_BN_CLICKED(IDC_SAVE, &CKorvathDlg::OnSave)
+    ON_NOTIFY(NM_RCLICK, IDC_LIST_OST, &CKorvathDlg::OnRclickListOst)
+    ON_NOTIFY(NM_RCLICK, IDC_LIST_NONOST, &CKorvathDlg::OnRclickListNonOst)
+    ON_NOTIFY(NM_RCLICK, IDC_LIST_ERRORS, &CKorvathDlg::OnRclickListErrors)
     ON_MESSAGE(WM_SCAN_PAUSE, &CKorvathDlg::OnScanPause)
     ON_MESSAGE(WM_SCAN_RESUME, &CKorvathDlg::OnScanResume)
     ON_MESSAGE(WM_SCAN_STOP, &CKorvathDlg::OnScanStop)
@@ -181,6 +189,118 @@ void CKorvathDlg::OnClear()
 {
     if (CListCtrl* list = ListOfTab(m_tabResults.GetCurSel()))
         list->DeleteAllItems();
+}
+
+void CKorvathDlg::OnSelchangeResultTab(NMHDR*, LRESULT* pResult)
+{
+    CListCtrl* pShown = nullptr;
+    switch (m_tabResults.GetCurSel())
+    {
+    case 0:
+        m_listNonOst.ShowWindow(SW_HIDE);
+        m_listErrors.ShowWindow(SW_HIDE);
+        m_listOst.ShowWindow(SW_SHOWNORMAL);
+        pShown = &m_listOst;
+        break;
+    case 1:
+        m_listOst.ShowWindow(SW_HIDE);
+        m_listErrors.ShowWindow(SW_HIDE);
+        m_listNonOst.ShowWindow(SW_SHOWNORMAL);
+        pShown = &m_listNonOst;
+        break;
+    case 2:
+        m_listOst.ShowWindow(SW_HIDE);
+        m_listNonOst.ShowWindow(SW_HIDE);
+        m_listErrors.ShowWindow(SW_SHOWNORMAL);
+        pShown = &m_listErrors;
+        break;
+    default:
+        break;
+    }
+    if (pShown != nullptr)
+        pShown->RedrawWindow(nullptr, nullptr,
+                             RDW_INVALIDATE | RDW_INTERNALPAINT | RDW_ERASE | RDW_ALLCHILDREN |
+                                 RDW_FRAME);
+    *pResult = 0;
+}
+
+void CKorvathDlg::TrackListMenu(CListCtrl& list)
+{
+    CPoint ptScreen;
+    GetCursorPos(&ptScreen);
+    CPoint ptClient = ptScreen;
+    list.ScreenToClient(&ptClient);
+    LVHITTESTINFO hti{};
+    hti.pt = ptClient;
+    if (list.HitTest(&hti) == -1)
+        return; // not on an item: no menu
+
+    CMenu* pPopup = m_menuList.GetSubMenu(0);
+    if (pPopup == nullptr)
+        return;
+    const UINT nCommand = static_cast<UINT>(
+        pPopup->TrackPopupMenu(TPM_RETURNCMD, ptScreen.x, ptScreen.y, &list));
+    if (nCommand == ID_LIST_COPY)
+        CopySelectedToClipboard(list);
+    else if (nCommand == ID_LIST_REMOVE)
+        RemoveSelectedItems(list);
+}
+
+void CKorvathDlg::OnRclickListOst(NMHDR*, LRESULT* pResult)
+{
+    TrackListMenu(m_listOst);
+    *pResult = 0;
+}
+
+void CKorvathDlg::OnRclickListNonOst(NMHDR*, LRESULT* pResult)
+{
+    TrackListMenu(m_listNonOst);
+    *pResult = 0;
+}
+
+void CKorvathDlg::OnRclickListErrors(NMHDR*, LRESULT* pResult)
+{
+    TrackListMenu(m_listErrors);
+    *pResult = 0;
+}
+
+void CKorvathDlg::CopySelectedToClipboard(CListCtrl& list)
+{
+    CopyListToClipboard(m_hWnd, list);
+}
+
+void CKorvathDlg::RemoveSelectedItems(CListCtrl& list)
+{
+    ::RemoveSelectedItems(list);
+}
+
+void CKorvathDlg::OnSave()
+{
+    CListCtrl* pList = ListOfTab(m_tabResults.GetCurSel());
+    if (pList == nullptr)
+        return;
+
+    CFileDialog dlg(FALSE, _T("txt"), nullptr,
+                    OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_LONGNAMES | OFN_ENABLESIZING,
+                    _T("csv Files (*.csv)|*.csv||"), this, 0, TRUE);
+    dlg.m_ofn.lpstrTitle = _T("Save as");
+    if (dlg.DoModal() != IDOK)
+        return;
+
+    const CString strPath = dlg.GetPathName();
+    const CString strExt = dlg.GetFileExt();
+    if (strExt == _T("csv"))
+        WriteListReport(*pList, strPath);
+    else
+        // Writing nothing without a word would look like a Save that worked.
+        AfxMessageBox(_T("Nothing was saved. Reports are written only to names that end in ")
+                      _T("\".csv\"."),
+                      MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CKorvathDlg::WriteListReport(CListCtrl& list, CString strPath)
+{
+    ::WriteListReport(list, strPath);
 }
 
 BOOL CKorvathDlg::VerifyCredentials()

@@ -35,6 +35,12 @@ public:
     // directory of the typed domain.
     BOOL VerifyCredentials();
 
+    // The result lists' operations: the selected items as text on the clipboard, their removal,
+    // and the report of a list.
+    void CopySelectedToClipboard(CListCtrl& list);
+    void RemoveSelectedItems(CListCtrl& list);
+    void WriteListReport(CListCtrl& list, CString strPath);
+
 protected:
     void DoDataExchange(CDataExchange* pDX) override;
     BOOL OnInitDialog() override;
@@ -49,6 +55,11 @@ protected:
     void OnAbout();
     void OnVerify();
     void OnGenerate();
+    void OnSelchangeResultTab(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnSave();
+    void OnRclickListOst(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnRclickListNonOst(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnRclickListErrors(NMHDR* pNMHDR, LRESULT* pResult);
     LRESULT OnScanPause(WPARAM wParam, LPARAM lParam);
     LRESULT OnScanResume(WPARAM wParam, LPARAM lParam);
     LRESULT OnScanStop(WPARAM wParam, LPARAM lParam);
@@ -59,6 +70,8 @@ private:
     void AddAboutToSystemMenu();
     void PlaceListsInTab();
     CListCtrl* ListOfTab(int nTab);
+    // The context menu of a list at the cursor, when the cursor is on an item.
+    void TrackListMenu(CListCtrl& list);
     // Lifts every suspension of the worker, so that it can see a stop request.
     void ResumeWorkerFully();
     // Stops a worker that is still running and waits for its end.

@@ -77,6 +77,11 @@ bool ClickAt(HWND hwnd, int x, int y, bool right = false, bool control = false);
 // its child windows when withChildren is false (what the window paints itself).
 unsigned PixelAt(HWND hwnd, int x, int y, bool withChildren = true);
 
+// ---- Memory ----
+// A ceiling on all global memory blocks together (GlobalAlloc, GlobalReAlloc), so that running
+// out can be tried; 0 lifts it.
+void SetGlobalMemoryLimit(SIZE_T bytes) noexcept;
+
 // ---- Sounds ----
 unsigned BeepCount();
 

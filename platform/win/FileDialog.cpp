@@ -17,8 +17,9 @@ namespace winplat
 namespace
 {
 
-// "desc\0pattern\0desc\0pattern\0\0" as Qt name filters "desc (pattern)".
-QStringList FiltersOf(LPCWSTR filter, std::u16string* joined)
+// "desc\0pattern\0desc\0pattern\0\0" as Qt name filters "desc (pattern)"; patterns gets each
+// filter's own patterns.
+QStringList FiltersOf(LPCWSTR filter, std::u16string* joined, QStringList* patternsOut)
 {
     QStringList filters;
     if (filter == nullptr)
@@ -32,6 +33,7 @@ QStringList FiltersOf(LPCWSTR filter, std::u16string* joined)
         *joined += description + u"|" + pattern + u"|";
         QString patterns = ToQ(pattern);
         patterns.replace(u';', u' ');
+        *patternsOut << patterns;
         // A description that already names its patterns is shown as it is.
         filters << (ToQ(description).contains(patterns) ? ToQ(description)
                                                         : ToQ(description) + " (" + patterns + ")");
@@ -39,6 +41,21 @@ QStringList FiltersOf(LPCWSTR filter, std::u16string* joined)
             break;
     }
     return filters;
+}
+
+// The extension a filter gives a name typed without one: that of its first pattern, when it is
+// a plain "*.ext"; else the dialog's default extension.
+QString SuffixFor(const QStringList& patterns, int filter, const QString& defaultExtension)
+{
+    if (filter < 0 || filter >= patterns.size())
+        return defaultExtension;
+    const QString first = patterns[filter].section(u' ', 0, 0, QString::SectionSkipEmpty);
+    if (!first.startsWith(QStringLiteral("*.")))
+        return defaultExtension;
+    const QString ext = first.mid(2);
+    if (ext.isEmpty() || ext.contains(u'*') || ext.contains(u'?') || ext.contains(u'.'))
+        return defaultExtension;
+    return ext;
 }
 
 BOOL Run(LPOPENFILENAMEW ofn, bool save)
@@ -51,7 +68,12 @@ BOOL Run(LPOPENFILENAMEW ofn, bool save)
     record.defaultExtension = ofn->lpstrDefExt ? ofn->lpstrDefExt : u"";
     record.initialFileName = ofn->lpstrFile;
     record.flags = ofn->Flags;
-    const QStringList filters = FiltersOf(ofn->lpstrFilter, &record.filter);
+    QStringList patterns;
+    const QStringList filters = FiltersOf(ofn->lpstrFilter, &record.filter, &patterns);
+    // nFilterIndex counts from 1; 0 means the first.
+    int filterIndex = ofn->nFilterIndex > 0 ? static_cast<int>(ofn->nFilterIndex) - 1 : 0;
+    if (filterIndex >= filters.size())
+        filterIndex = 0;
 
     std::u16string chosen;
     bool accepted = false;
@@ -65,9 +87,21 @@ BOOL Run(LPOPENFILENAMEW ofn, bool save)
             dialog.setOption(QFileDialog::DontConfirmOverwrite,
                              !(ofn->Flags & OFN_OVERWRITEPROMPT));
             if (!filters.isEmpty())
+            {
                 dialog.setNameFilters(filters);
-            if (!record.defaultExtension.empty())
-                dialog.setDefaultSuffix(ToQ(record.defaultExtension));
+                dialog.selectNameFilter(filters[filterIndex]);
+            }
+            // As the new-style dialog does, a name typed without an extension takes that of the
+            // selected filter.
+            const QString defaultExtension = ToQ(record.defaultExtension);
+            dialog.setDefaultSuffix(SuffixFor(patterns, filterIndex, defaultExtension));
+            QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                             [&](const QString& chosenFilter)
+                             {
+                                 filterIndex = static_cast<int>(filters.indexOf(chosenFilter));
+                                 dialog.setDefaultSuffix(
+                                     SuffixFor(patterns, filterIndex, defaultExtension));
+                             });
             if (ofn->lpstrInitialDir != nullptr)
                 dialog.setDirectory(ToQ(ofn->lpstrInitialDir));
             if (!record.initialFileName.empty())
@@ -94,6 +128,8 @@ BOOL Run(LPOPENFILENAMEW ofn, bool save)
         });
     if (!accepted)
         return FALSE;
+    if (!filters.isEmpty() && filterIndex >= 0)
+        ofn->nFilterIndex = static_cast<DWORD>(filterIndex + 1);
     if (chosen.size() + 1 > ofn->nMaxFile)
         return FALSE; // the caller's buffer cannot hold the path
     std::copy(chosen.begin(), chosen.end(), ofn->lpstrFile);

@@ -30,8 +30,10 @@ public:
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (!m_owner || !index.isValid() ||
-            index.row() >= static_cast<int>(m_owner->m_items.size()))
+        if (!m_owner || !index.isValid())
+            return {};
+        m_owner->CloseGap();
+        if (index.row() >= static_cast<int>(m_owner->m_items.size()))
             return {};
         const auto& item = m_owner->m_items[static_cast<size_t>(index.row())];
         const size_t column = static_cast<size_t>(index.column());
@@ -194,6 +196,10 @@ void ListViewWindow::ViewSelectionChanged(const QItemSelection& selected,
 {
     if (m_syncing)
         return;
+    CloseGap();
+    for (const QModelIndex& i : selected.indexes())
+        if (i.column() == 0)
+            m_firstSelected = std::min(m_firstSelected, i.row());
     for (const QModelIndex& i : deselected.indexes())
         if (i.column() == 0 && i.row() < static_cast<int>(m_items.size()))
             m_items[static_cast<size_t>(i.row())].state &= ~LVIS_SELECTED;
@@ -242,6 +248,7 @@ int ListViewWindow::InsertItem(const LVITEMW& item)
     if (item.mask & LVIF_STATE)
         it.state = item.state & item.stateMask;
     m_items.insert(m_items.begin() + index, std::move(it));
+    m_firstSelected = std::min(m_firstSelected, index);
     Changed();
     return index;
 }
@@ -287,6 +294,8 @@ int ListViewWindow::GetItemText(int index, LVITEMW& item) const
 
 void ListViewWindow::SetState(int index, UINT state, UINT mask)
 {
+    if ((mask & LVIS_SELECTED) && (state & LVIS_SELECTED))
+        m_firstSelected = std::min(m_firstSelected, std::max(index, 0));
     auto apply = [&](int i)
     {
         UINT& s = m_items[static_cast<size_t>(i)].state;
@@ -297,24 +306,81 @@ void ListViewWindow::SetState(int index, UINT state, UINT mask)
         SyncSelectionToView(i);
     };
     if (index == -1)
-        for (int i = 0; i < static_cast<int>(m_items.size()); ++i)
-            apply(i);
+    {
+        // Every item at once: the view learns of it in one batch.
+        for (auto& item : m_items)
+            item.state = (item.state & ~mask) | (state & mask & ~LVIS_FOCUSED);
+        Changed();
+    }
     else if (index >= 0 && index < static_cast<int>(m_items.size()))
         apply(index);
 }
 
+ListViewWindow::Item& ListViewWindow::At(int index) const noexcept
+{
+    const size_t i = static_cast<size_t>(index);
+    return m_items[i < m_gapStart ? i : i + m_gapLen];
+}
+
+void ListViewWindow::EraseAt(int index)
+{
+    const size_t i = static_cast<size_t>(index);
+    const auto base = m_items.begin();
+    if (m_gapLen == 0)
+        m_gapStart = i;
+    else if (i >= m_gapStart)
+    {
+        // The items between the gap and this one move down in front of the gap.
+        std::move(base + static_cast<std::ptrdiff_t>(m_gapStart + m_gapLen),
+                  base + static_cast<std::ptrdiff_t>(i + m_gapLen),
+                  base + static_cast<std::ptrdiff_t>(m_gapStart));
+        m_gapStart = i;
+    }
+    else
+    {
+        // The items between this one and the gap move up behind it.
+        std::move_backward(base + static_cast<std::ptrdiff_t>(i + 1),
+                           base + static_cast<std::ptrdiff_t>(m_gapStart),
+                           base + static_cast<std::ptrdiff_t>(m_gapStart + m_gapLen));
+        m_gapStart = i;
+    }
+    // The deleted item sits right behind the gap now; the gap takes it in.
+    m_items[m_gapStart + m_gapLen] = Item{};
+    ++m_gapLen;
+}
+
+void ListViewWindow::CloseGap() const
+{
+    if (m_gapLen == 0)
+        return;
+    const auto base = m_items.begin();
+    std::move(base + static_cast<std::ptrdiff_t>(m_gapStart + m_gapLen), m_items.end(),
+              base + static_cast<std::ptrdiff_t>(m_gapStart));
+    m_items.resize(m_items.size() - m_gapLen);
+    m_gapLen = 0;
+    m_gapStart = 0;
+}
+
 int ListViewWindow::NextItem(int start, UINT flags) const
 {
-    const int count = static_cast<int>(m_items.size());
-    for (int i = std::max(0, start + 1); i < count; ++i)
+    const int count = Count();
+    // The first selected item is asked for again after every deletion: start where the last
+    // search found one.
+    const bool firstSelected = start < 0 && flags == LVNI_SELECTED;
+    const int from = firstSelected ? std::min(m_firstSelected, count) : std::max(0, start + 1);
+    for (int i = from; i < count; ++i)
     {
-        const UINT s = m_items[static_cast<size_t>(i)].state;
+        const UINT s = At(i).state;
         if ((flags & LVNI_SELECTED) && !(s & LVIS_SELECTED))
             continue;
         if ((flags & LVNI_FOCUSED) && !(s & LVIS_FOCUSED))
             continue;
+        if (firstSelected)
+            m_firstSelected = i;
         return i;
     }
+    if (firstSelected)
+        m_firstSelected = count;
     return -1;
 }
 
@@ -325,6 +391,7 @@ int ListViewWindow::HitTest(QPoint client, UINT* flags) const
         *flags = LVHT_NOWHERE;
     if (view == nullptr)
         return -1;
+    CloseGap();
     const QPoint inWidget = client + ClientOriginInWidget();
     const QPoint inViewport = view->viewport()->mapFrom(view, inWidget);
     if (!view->viewport()->rect().contains(inViewport))
@@ -347,7 +414,9 @@ LRESULT ListViewWindow::DefProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (!m_model || View() == nullptr)
         return BaseProc(msg, wParam, lParam); // the control is being destroyed
-    const int count = static_cast<int>(m_items.size());
+    if (msg != LVM_DELETEITEM && msg != LVM_GETNEXTITEM && msg != LVM_GETITEMCOUNT)
+        CloseGap();
+    const int count = Count();
     switch (msg)
     {
     case LVM_GETITEMCOUNT:
@@ -389,12 +458,15 @@ LRESULT ListViewWindow::DefProc(UINT msg, WPARAM wParam, LPARAM lParam)
         const int index = static_cast<int>(wParam);
         if (index < 0 || index >= count)
             return FALSE;
-        m_items.erase(m_items.begin() + index);
+        EraseAt(index);
+        if (index < m_firstSelected)
+            --m_firstSelected;
         Changed();
         return TRUE;
     }
     case LVM_DELETEALLITEMS:
         m_items.clear();
+        m_firstSelected = 0;
         Changed();
         return TRUE;
     case LVM_GETNEXTITEM:
@@ -616,6 +688,7 @@ void ListViewWindow::Publish()
         m_publishTimer->stop();
     if (view == nullptr || !m_model)
         return;
+    CloseGap();
     // One reset for the whole batch; the view's selection, current item and scroll position
     // are put back from the items' own state.
     m_syncing = true;

@@ -44,7 +44,11 @@ public:
     };
 
     const std::vector<Column>& Columns() const noexcept { return m_columns; }
-    const std::vector<Item>& Items() const noexcept { return m_items; }
+    const std::vector<Item>& Items() const
+    {
+        CloseGap();
+        return m_items;
+    }
     HIMAGELIST SmallImages() const noexcept { return m_smallImages; }
     QTreeView* View() const;
     HWND Header() const noexcept { return m_header; }
@@ -66,9 +70,20 @@ private:
     void SetState(int index, UINT state, UINT mask);
     void SyncSelectionToView(int index);
     int NextItem(int start, UINT flags) const;
+    int Count() const noexcept { return static_cast<int>(m_items.size() - m_gapLen); }
+    Item& At(int index) const noexcept;
+    // Deleting leaves a gap in m_items where the deleted items were, moved along with the next
+    // deletion, so that deleting many items, from the top down, moves each survivor once. Every
+    // other use of m_items closes the gap first.
+    void EraseAt(int index);
+    void CloseGap() const;
 
     std::vector<Column> m_columns;
-    std::vector<Item> m_items;
+    mutable std::vector<Item> m_items;
+    mutable size_t m_gapStart = 0;
+    mutable size_t m_gapLen = 0;
+    // No item above this one is selected: the search for the first selected item starts here.
+    mutable int m_firstSelected = 0;
     HIMAGELIST m_smallImages = nullptr;
     HIMAGELIST m_normalImages = nullptr;
     DWORD m_extendedStyle = 0;

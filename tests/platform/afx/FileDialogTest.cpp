@@ -88,7 +88,7 @@ TEST(FileDialog, CancelReturnsCancel)
     automation::SetFileDialogHandler({});
 }
 
-TEST(FileDialog, TheRealDialogTakesATypedNameAndAddsTheDefaultExtension)
+TEST(FileDialog, TheRealDialogCompletesATypedNameWithTheFilterExtension)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
@@ -112,8 +112,9 @@ TEST(FileDialog, TheRealDialogTakesATypedNameAndAddsTheDefaultExtension)
     typist.start(5);
     SaveDialog dlg;
     EXPECT_EQ(dlg.DoModal(), IDOK);
-    EXPECT_EQ(dlg.GetPathName().Str(), (typed + ".txt").toStdU16String());
-    EXPECT_EQ(dlg.GetFileExt(), _T("txt"));
+    // The selected filter's extension, not the default extension "txt".
+    EXPECT_EQ(dlg.GetPathName().Str(), (typed + ".csv").toStdU16String());
+    EXPECT_EQ(dlg.GetFileExt(), _T("csv"));
 }
 
 TEST(FileDialog, FromAWorkerThread)
