@@ -176,24 +176,24 @@ UINT WinExec(LPCSTR lpCmdLine, UINT)
     if (program.empty())
         return ERROR_FILE_NOT_FOUND;
 
-    // An unquoted path with blanks: each blank may end the program's name, shortest first.
+    // An unquoted path with blanks: each blank may end the program's name, shortest first, and
+    // so may the end of the line.
     const size_t skip = line.find_first_not_of(u" \t");
-    if (line[skip] != u'"')
+    const bool hasFolder = program.find_first_of(u"/\\") != std::u16string::npos;
+    if (line[skip] != u'"' && hasFolder && FindProgram(NativePath(program)).empty())
     {
-        for (size_t end = line.find_first_of(u" \t", skip); end != std::u16string::npos;
-             end = line.find_first_of(u" \t", end + 1))
+        size_t end = line.find_first_of(u" \t", skip);
+        while (end != std::u16string::npos)
         {
-            const std::u16string candidate = line.substr(skip, end - skip);
-            if (candidate.find(u'/') == std::u16string::npos &&
-                candidate.find(u'\\') == std::u16string::npos)
-                break; // a bare name ends at its first blank
+            end = line.find_first_of(u" \t", end + 1);
+            const size_t stop = end == std::u16string::npos ? line.size() : end;
+            const std::u16string candidate = line.substr(skip, stop - skip);
             if (!FindProgram(NativePath(candidate)).empty())
             {
                 program = candidate;
-                rest = std::u16string_view(line).substr(end);
-            }
-            if (program == candidate)
+                rest = std::u16string_view(line).substr(stop);
                 break;
+            }
         }
     }
 
