@@ -293,8 +293,8 @@ std::optional<std::u16string> RegistryCommandFor(const DesktopEntry& entry)
     const std::string program = FindProgram(args->front());
     if (program.empty())
         return std::nullopt;
+    // A command that names no target gets none here: it is appended when the command runs.
     std::u16string line = u"\"" + FromUtf8(program) + u"\"";
-    bool namedTarget = false;
     for (size_t i = 1; i < args->size(); ++i)
     {
         const std::string& arg = (*args)[i];
@@ -303,7 +303,7 @@ std::optional<std::u16string> RegistryCommandFor(const DesktopEntry& entry)
             line += u" \"%1\"";
             continue;
         }
-        bool named = false;
+        bool named = false; // where the target goes is marked, then written as %1
         for (const std::string& expanded : ExpandArgument(entry, arg, "\x01", "\x01", named))
         {
             std::u16string text = FromUtf8(expanded);
@@ -313,9 +313,7 @@ std::optional<std::u16string> RegistryCommandFor(const DesktopEntry& entry)
                 text.replace(at, 1, u"%1");
             line += u" " + QuoteWindowsArgument(text);
         }
-        namedTarget = namedTarget || named;
     }
-    (void)namedTarget; // a command that names no target gets it appended when it is run
     return line;
 }
 
