@@ -3,6 +3,7 @@
 #include "app/CredentialSplit.h"
 #include "app/DialogKeys.h"
 #include "app/ScanThreadProc.h"
+#include "controls/AboutDlg.h"
 #include "platform/ads/Ads.h"
 #include "platform/ads/NetApi.h"
 #include "res/ProductInfo.h"
@@ -167,8 +168,11 @@ HCURSOR CKorvathDlg::OnQueryDragIcon()
     return static_cast<HCURSOR>(m_hIcon);
 }
 
-// The About box is not part of the program yet: its button and menu entry do nothing.
-void CKorvathDlg::OnAbout() {}
+void CKorvathDlg::OnAbout()
+{
+    CAboutDlg dlgAbout;
+    dlgAbout.DoModal();
+}
 
 CListCtrl* CKorvathDlg::ListOfTab(int nTab)
 {

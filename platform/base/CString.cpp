@@ -3,6 +3,9 @@
 #include "platform/base/CodePage.h"
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <type_traits>
 
 namespace
 {
@@ -248,6 +251,86 @@ void CString::ReleaseBuffer(int nNewLength)
         m_s.resize(std::char_traits<char16_t>::length(m_s.c_str()));
     else
         m_s.resize(std::min(static_cast<size_t>(nNewLength), m_s.size()));
+}
+
+void CString::Format(LPCWSTR pszFormat, ...)
+{
+    std::u16string out;
+    va_list args;
+    va_start(args, pszFormat);
+    auto number = [&out](auto value, unsigned base, bool upper)
+    {
+        const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+        const bool negative = value < 0;
+        // Through the unsigned type, so that the most negative value converts too.
+        auto magnitude = static_cast<std::make_unsigned_t<decltype(value)>>(value);
+        if (negative)
+            magnitude = 0 - magnitude;
+        std::u16string text;
+        do
+        {
+            text.insert(text.begin(), static_cast<char16_t>(digits[magnitude % base]));
+            magnitude /= base;
+        } while (magnitude != 0);
+        if (negative)
+            out += u'-';
+        out += text;
+    };
+    for (LPCWSTR p = pszFormat ? pszFormat : u""; *p != 0; ++p)
+    {
+        if (*p != u'%')
+        {
+            out += *p;
+            continue;
+        }
+        const LPCWSTR start = p++;
+        const bool isLong = *p == u'l';
+        if (isLong)
+            ++p;
+        switch (*p)
+        {
+        case u'd':
+        case u'i':
+            if (isLong)
+                number(va_arg(args, long), 10, false);
+            else
+                number(va_arg(args, int), 10, false);
+            break;
+        case u'u':
+        case u'x':
+        case u'X':
+        {
+            const unsigned base = *p == u'u' ? 10 : 16;
+            if (isLong)
+                number(va_arg(args, unsigned long), base, *p == u'X');
+            else
+                number(va_arg(args, unsigned), base, *p == u'X');
+            break;
+        }
+        case u's':
+            if (LPCWSTR s = va_arg(args, LPCWSTR))
+                out += s;
+            else
+                out += u"(null)";
+            break;
+        case u'c':
+            out += static_cast<char16_t>(va_arg(args, int));
+            break;
+        case u'%':
+            out += u'%';
+            break;
+        default:
+            // Not supported here: left visible rather than guessed at.
+            std::fprintf(stderr, "CString::Format: unsupported directive in \"%s\"\n",
+                         winplat::ToUtf8(pszFormat).c_str());
+            out.append(start, p - start + (*p != 0 ? 1 : 0));
+            if (*p == 0)
+                --p;
+            break;
+        }
+    }
+    va_end(args);
+    m_s = std::move(out);
 }
 
 namespace winplat

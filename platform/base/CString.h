@@ -97,6 +97,11 @@ public:
     CString& TrimLeft();
     CString& TrimRight();
 
+    // printf-style formatting with the directives %d, %i, %u, %x, %X (optionally with l), %s (a
+    // wide string), %c and %%. Any other directive is written out as it stands and reported on
+    // standard error.
+    void Format(LPCWSTR pszFormat, ...);
+
     // Direct buffer access: GetBuffer gives room for at least nMinLength characters;
     // ReleaseBuffer(-1) takes the length up to the first terminator.
     LPWSTR GetBuffer(int nMinLength = 0);

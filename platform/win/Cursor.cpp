@@ -59,7 +59,11 @@ HCURSOR SetCursor(HCURSOR hCursor)
     auto cursor = IconObjectOf(hCursor);
     if (!w || !w->Widget())
         return old;
-    if (cursor && cursor->cursor)
+    if (cursor && cursor->cursor && cursor->shape == Qt::BitmapCursor)
+        w->Widget()->setCursor(
+            QCursor(cursor->icon.pixmap(cursor->icon.availableSizes().value(0, QSize(32, 32))),
+                    cursor->hotSpot.x(), cursor->hotSpot.y()));
+    else if (cursor && cursor->cursor)
         w->Widget()->setCursor(QCursor(cursor->shape));
     else if (cursor)
         w->Widget()->setCursor(QCursor(cursor->icon.pixmap(32, 32)));

@@ -3,6 +3,7 @@
 
 #include "platform/base/CString.h"
 #include "platform/win/Handles.h"
+#include "platform/win/Library.h"
 #include "platform/win/MessageLoop.h"
 #include "platform/win/Resources.h"
 #include "platform/win/Window.h"
@@ -262,6 +263,11 @@ std::shared_ptr<IconObject> IconObjectOf(HICON h)
 HICON AddIcon(std::shared_ptr<IconObject> icon)
 {
     return IconTable().Add<HICON>(std::move(icon));
+}
+
+void RemoveIcon(HICON h)
+{
+    IconTable().Remove(h);
 }
 
 QIcon WindowIconOf(HICON big, HICON small)
@@ -800,8 +806,13 @@ BOOL DestroyCursor(HCURSOR hCursor)
 
 HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName)
 {
-    if (hInstance != nullptr || !IS_INTRESOURCE(lpCursorName))
-        return nullptr; // the program has no cursor resources of its own
+    if (hInstance != nullptr)
+        return IS_INTRESOURCE(lpCursorName)
+                   ? LoadModuleCursor(hInstance, static_cast<WORD>(reinterpret_cast<std::uintptr_t>(
+                                                     lpCursorName)))
+                   : nullptr;
+    if (!IS_INTRESOURCE(lpCursorName))
+        return nullptr;
     const auto id = reinterpret_cast<std::uintptr_t>(lpCursorName);
     return SharedIcon(true, id,
                       [id]() -> std::shared_ptr<IconObject>

@@ -74,11 +74,14 @@ struct IconObject
 {
     QIcon icon;
     bool cursor = false;
-    Qt::CursorShape shape = Qt::ArrowCursor;
-    bool shared = false; // loaded from resources: lives as long as the program
+    Qt::CursorShape shape = Qt::ArrowCursor; // Qt::BitmapCursor: the picture in icon
+    QPoint hotSpot{-1, -1};                  // of a picture cursor; -1: its centre
+    bool shared = false;                     // loaded from resources: lives as long as the program
 };
 std::shared_ptr<IconObject> IconObjectOf(HICON h);
 HICON AddIcon(std::shared_ptr<IconObject> icon);
+// Drops an icon whatever its kind (the module it was loaded from is gone).
+void RemoveIcon(HICON h);
 QIcon WindowIconOf(HICON big, HICON small);
 
 // A device context: drawing state plus, while a window paints, the painter.

@@ -21,19 +21,28 @@ constexpr DWORD ERROR_BAD_FORMAT = 11;
 constexpr DWORD ERROR_MORE_DATA = 234;
 constexpr UINT MAX_PATH = 260;
 
-// Opens a file or URL with the desktop's program for it. Returns a value above 32 on success,
-// SE_ERR_NOASSOC when the desktop has no program for it.
+// Opens a file or URL with the program the desktop chooses for its kind (as xdg-open does) and
+// returns once that program is started, without waiting for it. Verb "open" or none. Returns a
+// value above 32 on success; SE_ERR_NOASSOC when the desktop has no program for the kind of
+// target (or for the verb); 2 (3) when a file target (its folder) does not exist;
+// SE_ERR_ASSOCINCOMPLETE when the program could not be started.
 HINSTANCE ShellExecuteW(HWND hwnd, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR lpParameters,
                         LPCWSTR lpDirectory, int nShowCmd);
 #define ShellExecute ShellExecuteW
-// Starts a command line (8-bit, the thread's code page); above 31 on success, else
-// ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND or ERROR_BAD_FORMAT.
+// Starts a command line (8-bit, the thread's code page) read as Windows reads it: the program
+// in quotation marks or up to a blank (an unquoted path with blanks is tried at each blank,
+// shortest first), a bare name searched on PATH, then the arguments by the C runtime's rules.
+// Returns 33 once the program is started, else ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND,
+// SE_ERR_ACCESSDENIED (not executable) or ERROR_BAD_FORMAT (cannot be run).
 UINT WinExec(LPCSTR lpCmdLine, UINT uCmdShow);
+// The layer's Windows directory (see Library.h), with no trailing separator.
 UINT GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize);
 #define GetWindowsDirectory GetWindowsDirectoryW
 
-// The registry, as far as a desktop can answer it: the file types' open commands under
-// HKEY_CLASSES_ROOT, read-only.
+// The registry, as far as a desktop can answer it, read-only: under HKEY_CLASSES_ROOT, a key
+// ".ext" for each file extension whose kind has a default application (its default value is
+// that application's desktop file id), and for each launchable application
+// "<id>\shell\open\command" whose default value is its command line with "%1" for the target.
 struct HKEY__;
 using HKEY = HKEY__*;
 using PHKEY = HKEY*;

@@ -583,6 +583,13 @@ HMODULE GetModuleHandleW(LPCWSTR lpModuleName);
 #define GetModuleHandle GetModuleHandleW
 DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
 #define GetModuleFileName GetModuleFileNameW
+// Loads a module (a resource bundle of the layer) for its resources; counted per file.
+HMODULE LoadLibraryW(LPCWSTR lpLibFileName);
+#define LoadLibrary LoadLibraryW
+BOOL FreeLibrary(HMODULE hLibModule);
+// The calling thread's last error, as the calls above set it.
+DWORD GetLastError();
+void SetLastError(DWORD dwErrCode);
 
 BOOL EndDialog(HWND hDlg, INT_PTR nResult);
 BOOL MapDialogRect(HWND hDlg, LPRECT lpRect);

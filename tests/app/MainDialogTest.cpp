@@ -241,8 +241,16 @@ TEST(MainDialog, SystemMenuEndsWithSeparatorAndAbout)
             WCHAR text[64] = {};
             GetMenuString(menu, static_cast<UINT>(n - 1), text, 64, MF_BYPOSITION);
             EXPECT_EQ(std::u16string(text), u"&About Quillmere...");
-            // Choosing it leaves the main dialog as it is.
+            // Choosing it opens the About box and leaves the main dialog as it is.
+            unsigned opened = 0;
+            automation::SetDialogHandler(
+                [&](HWND about, unsigned id)
+                {
+                    opened = id;
+                    automation::Click(GetDlgItem(about, IDOK));
+                });
             SendMessage(h, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+            EXPECT_EQ(opened, static_cast<unsigned>(IDD_ABOUT));
             EXPECT_TRUE(IsWindowVisible(h));
             (void)dlg;
         });

@@ -62,6 +62,17 @@ TEST(CString, Utf8RoundTripKeepsEveryCharacter)
     EXPECT_EQ(winplat::ToUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
 }
 
+TEST(CString, FormatWritesNumbersAndStringsAndShowsWhatItCannotWrite)
+{
+    CString s;
+    s.Format(_T("Unknown Error (%d) occurred."), -2147483647 - 1);
+    EXPECT_EQ(s, _T("Unknown Error (-2147483648) occurred."));
+    s.Format(_T("%u %x %X %ld %c%s 100%%"), 4000000000u, 255u, 255u, -5L, u'Q', _T("uillmere"));
+    EXPECT_EQ(s, _T("4000000000 ff FF -5 Quillmere 100%"));
+    s.Format(_T("%s|%5d|%"), static_cast<LPCWSTR>(nullptr), 7);
+    EXPECT_EQ(s, _T("(null)|%5d|%")); // widths are not supported: left visible
+}
+
 TEST(CStringArray, KeepsOrderAndDuplicates)
 {
     CStringArray a;

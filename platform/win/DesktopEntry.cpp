@@ -1,0 +1,320 @@
+#include "platform/win/DesktopEntry.h"
+
+#include "platform/base/CString.h"
+#include "platform/win/ShellCommandLine.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace winplat
+{
+
+namespace
+{
+
+std::string Trim(const std::string& s)
+{
+    const auto first = s.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return {};
+    const auto last = s.find_last_not_of(" \t\r");
+    return s.substr(first, last - first + 1);
+}
+
+// \s, \n, \t, \r and \\ of string values.
+std::string Unescape(const std::string& value)
+{
+    std::string out;
+    for (size_t i = 0; i < value.size(); ++i)
+    {
+        if (value[i] != '\\' || i + 1 == value.size())
+        {
+            out += value[i];
+            continue;
+        }
+        switch (value[++i])
+        {
+        case 's':
+            out += ' ';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 't':
+            out += '\t';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        case '\\':
+            out += '\\';
+            break;
+        default:
+            out += '\\';
+            out += value[i];
+            break;
+        }
+    }
+    return out;
+}
+
+std::vector<std::string> SplitList(const std::string& value)
+{
+    std::vector<std::string> items;
+    std::string item;
+    for (char c : value)
+    {
+        if (c == ';')
+        {
+            if (!Trim(item).empty())
+                items.push_back(Trim(item));
+            item.clear();
+        }
+        else
+            item += c;
+    }
+    if (!Trim(item).empty())
+        items.push_back(Trim(item));
+    return items;
+}
+
+bool IsExecutableFile(const std::string& path)
+{
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec) && ::access(path.c_str(), X_OK) == 0;
+}
+
+} // namespace
+
+std::optional<DesktopEntry> ReadDesktopEntry(const std::string& path, const std::string& id)
+{
+    std::ifstream in(path);
+    if (!in)
+        return std::nullopt;
+    DesktopEntry entry;
+    entry.id = id;
+    entry.path = path;
+    bool inGroup = false;
+    bool sawGroup = false;
+    std::string line;
+    while (std::getline(in, line))
+    {
+        line = Trim(line);
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line[0] == '[')
+        {
+            inGroup = line == "[Desktop Entry]";
+            sawGroup = sawGroup || inGroup;
+            continue;
+        }
+        if (!inGroup)
+            continue;
+        const auto eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        const std::string key = Trim(line.substr(0, eq)); // localised keys ("Name[de]") differ
+        const std::string value = Trim(line.substr(eq + 1));
+        if (key == "Type")
+            entry.application = value == "Application";
+        else if (key == "Name")
+            entry.name = Unescape(value);
+        else if (key == "Icon")
+            entry.icon = Unescape(value);
+        else if (key == "Exec")
+            entry.exec = Unescape(value);
+        else if (key == "TryExec")
+            entry.tryExec = Unescape(value);
+        else if (key == "MimeType")
+            entry.mimeTypes = SplitList(value);
+        else if (key == "Hidden")
+            entry.hidden = value == "true";
+    }
+    if (!sawGroup)
+        return std::nullopt;
+    return entry;
+}
+
+std::optional<std::vector<std::string>> SplitExec(const std::string& exec)
+{
+    std::vector<std::string> args;
+    std::string arg;
+    bool inArg = false;
+    bool quoted = false;
+    for (size_t i = 0; i < exec.size(); ++i)
+    {
+        const char c = exec[i];
+        if (quoted)
+        {
+            if (c == '"')
+                quoted = false;
+            else if (c == '\\' && i + 1 < exec.size() &&
+                     std::string_view("\"`$\\").find(exec[i + 1]) != std::string_view::npos)
+                arg += exec[++i];
+            else
+                arg += c;
+        }
+        else if (c == ' ' || c == '\t' || c == '\n')
+        {
+            if (inArg)
+                args.push_back(arg);
+            arg.clear();
+            inArg = false;
+        }
+        else if (c == '"')
+        {
+            quoted = true;
+            inArg = true;
+        }
+        else
+        {
+            arg += c;
+            inArg = true;
+        }
+    }
+    if (quoted)
+        return std::nullopt;
+    if (inArg)
+        args.push_back(arg);
+    if (args.empty())
+        return std::nullopt;
+    return args;
+}
+
+std::string FindProgram(const std::string& program)
+{
+    if (program.empty())
+        return {};
+    if (program.find('/') != std::string::npos)
+        return IsExecutableFile(program) ? program : std::string();
+    const char* path = std::getenv("PATH");
+    std::istringstream dirs(path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin");
+    std::string dir;
+    while (std::getline(dirs, dir, ':'))
+    {
+        const std::string candidate = (dir.empty() ? std::string(".") : dir) + "/" + program;
+        if (IsExecutableFile(candidate))
+            return candidate;
+    }
+    return {};
+}
+
+bool IsLaunchable(const DesktopEntry& entry)
+{
+    if (!entry.application || entry.hidden)
+        return false;
+    if (!entry.tryExec.empty() && FindProgram(entry.tryExec).empty())
+        return false;
+    const auto args = SplitExec(entry.exec);
+    return args && !FindProgram(args->front()).empty();
+}
+
+namespace
+{
+
+// Expands the field codes of one argument. `target` receives what %f/%u/%F/%U stand for;
+// a code the format has retired expands to nothing.
+std::vector<std::string> ExpandArgument(const DesktopEntry& entry, const std::string& arg,
+                                        const std::string& fileTarget, const std::string& urlTarget,
+                                        bool& namedTarget)
+{
+    if (arg == "%i")
+        return entry.icon.empty() ? std::vector<std::string>{}
+                                  : std::vector<std::string>{"--icon", entry.icon};
+    std::string out;
+    for (size_t i = 0; i < arg.size(); ++i)
+    {
+        if (arg[i] != '%' || i + 1 == arg.size())
+        {
+            out += arg[i];
+            continue;
+        }
+        switch (arg[++i])
+        {
+        case 'f':
+        case 'F':
+            out += fileTarget;
+            namedTarget = true;
+            break;
+        case 'u':
+        case 'U':
+            out += urlTarget;
+            namedTarget = true;
+            break;
+        case 'c':
+            out += entry.name;
+            break;
+        case 'k':
+            out += entry.path;
+            break;
+        case '%':
+            out += '%';
+            break;
+        default:
+            break;
+        }
+    }
+    if (out.empty() && arg.size() == 2 && arg[0] == '%')
+        return {}; // a code standing alone that expanded to nothing leaves no argument
+    return {out};
+}
+
+} // namespace
+
+std::optional<std::vector<std::string>>
+CommandFor(const DesktopEntry& entry, const std::string& url, const std::string& localFile)
+{
+    const auto args = SplitExec(entry.exec);
+    if (!args)
+        return std::nullopt;
+    std::vector<std::string> command;
+    bool namedTarget = false;
+    const std::string& fileTarget = localFile.empty() ? url : localFile;
+    for (const std::string& arg : *args)
+        for (std::string& expanded : ExpandArgument(entry, arg, fileTarget, url, namedTarget))
+            command.push_back(std::move(expanded));
+    if (!namedTarget)
+        command.push_back(fileTarget);
+    command.front() = FindProgram(command.front());
+    if (command.front().empty())
+        return std::nullopt;
+    return command;
+}
+
+std::optional<std::u16string> RegistryCommandFor(const DesktopEntry& entry)
+{
+    const auto args = SplitExec(entry.exec);
+    if (!args)
+        return std::nullopt;
+    const std::string program = FindProgram(args->front());
+    if (program.empty())
+        return std::nullopt;
+    // A command that names no target gets none here: it is appended when the command runs.
+    std::u16string line = u"\"" + FromUtf8(program) + u"\"";
+    for (size_t i = 1; i < args->size(); ++i)
+    {
+        const std::string& arg = (*args)[i];
+        if (arg == "%f" || arg == "%F" || arg == "%u" || arg == "%U")
+        {
+            line += u" \"%1\"";
+            continue;
+        }
+        bool named = false; // where the target goes is marked, then written as %1
+        for (const std::string& expanded : ExpandArgument(entry, arg, "\x01", "\x01", named))
+        {
+            std::u16string text = FromUtf8(expanded);
+            // The target's place inside a larger argument.
+            for (size_t at = text.find(u'\x01'); at != std::u16string::npos;
+                 at = text.find(u'\x01'))
+                text.replace(at, 1, u"%1");
+            line += u" " + QuoteWindowsArgument(text);
+        }
+    }
+    return line;
+}
+
+} // namespace winplat
