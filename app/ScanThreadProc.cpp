@@ -15,8 +15,7 @@ void FillList(CListCtrl& list, const CStringArray& arr)
 
 } // namespace
 
-void FillResultLists(CKorvathDlg& dlg, const CStringArray& arrOst, const CStringArray& arrNonOst,
-                     const CStringArray& arrErrors)
+void AddResultColumns(CKorvathDlg& dlg)
 {
     if (dlg.m_bColumnsAdded == 0)
     {
@@ -25,6 +24,12 @@ void FillResultLists(CKorvathDlg& dlg, const CStringArray& arrOst, const CString
         dlg.m_listErrors.InsertColumn(0, _T("ExchangeDN -Error"), LVCFMT_LEFT, 600);
         dlg.m_bColumnsAdded = 1;
     }
+}
+
+void FillResultLists(CKorvathDlg& dlg, const CStringArray& arrOst, const CStringArray& arrNonOst,
+                     const CStringArray& arrErrors)
+{
+    AddResultColumns(dlg);
 
     dlg.m_listOst.DeleteAllItems();
     dlg.m_listNonOst.DeleteAllItems();
@@ -53,9 +58,16 @@ UINT ScanThreadProc(LPVOID pParam)
         scanner.SetCredentials(strServer, strUserName, strPassword);
         scanner.Run();
 
-        // A stopped scan shows nothing: the lists keep the last completed scan's results.
+        // A stopped scan shows nothing: the lists keep the last completed scan's results. So
+        // does a scan that ended before its probes: it has no results, its message box has
+        // said why, and the previous results may be the only record the user has.
         if (!IsStopRequested())
-            FillResultLists(*pDlg, scanner.m_arrOst, scanner.m_arrNonOst, scanner.m_arrErrors);
+        {
+            if (scanner.m_bReachedProbes)
+                FillResultLists(*pDlg, scanner.m_arrOst, scanner.m_arrNonOst, scanner.m_arrErrors);
+            else
+                AddResultColumns(*pDlg);
+        }
         InterlockedExchange(&g_nStopScan, 0);
         pDlg->m_dlgProgress.PostMessage(WM_CLOSE);
         // The scanner's end (logoff, removal of the profile) is the slow tail of a scan; the

@@ -7,6 +7,7 @@ namespace
 {
 
 const LPCWSTR MAILBOX_FILTER = _T("(&(mailnickname=*)(objectCategory=person))");
+const LPCWSTR MSG_SEARCH_FAILED = _T("The directory search failed; no mailboxes could be listed.");
 
 // Closes the search handle (when a search was started) and releases the search object.
 void EndSearch(IDirectorySearch* pSearch, ADS_SEARCH_HANDLE hSearch)
@@ -59,6 +60,7 @@ BOOL CMailboxScanner::FindMailboxes()
     if (pSearch->SetSearchPreference(prefs, 5) != S_OK)
     {
         EndSearch(pSearch, nullptr);
+        AfxMessageBox(_T("Failed to set directory search preferences."), MB_ICONERROR);
         return FALSE;
     }
 
@@ -71,6 +73,7 @@ BOOL CMailboxScanner::FindMailboxes()
     if (pSearch->ExecuteSearch(strFilter.GetBuffer(), attributes, 3, &hSearch) != S_OK)
     {
         EndSearch(pSearch, hSearch);
+        AfxMessageBox(MSG_SEARCH_FAILED, MB_ICONERROR);
         return FALSE;
     }
     if (IsStopRequested())
@@ -85,8 +88,7 @@ BOOL CMailboxScanner::FindMailboxes()
         EndSearch(pSearch, hSearch);
         // A search that failed is not an empty organisation: say which it was.
         if (FAILED(hr))
-            AfxMessageBox(_T("The directory search failed; no mailboxes could be listed."),
-                          MB_ICONERROR);
+            AfxMessageBox(MSG_SEARCH_FAILED, MB_ICONERROR);
         else
             AfxMessageBox(_T("No mailboxes found."), MB_ICONINFORMATION);
         return FALSE;

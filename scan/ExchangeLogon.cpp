@@ -17,8 +17,10 @@ BOOL CMailboxScanner::LogonExchange()
 
     (void)MAPIInitialize(nullptr);
 
+    // S_FALSE: the profile was neither created nor there, so the service step could only
+    // fail on it; say so here, where the cause is.
     HRESULT hr = CreateTempProfile();
-    if (FAILED(hr))
+    if (hr != S_OK)
     {
         CString strMsg =
             _T("Failed to create temporary profile ") + m_strProfile + _T(" for logon.");
@@ -28,7 +30,12 @@ BOOL CMailboxScanner::LogonExchange()
 
     hr = AddExchangeService(m_strServer, this, m_strMailbox, m_strProfile);
     if (FAILED(hr))
+    {
+        CString strMsg =
+            _T("Failed to add Exchange service to temporary profile ") + m_strProfile + _T(".");
+        AfxMessageBox(strMsg, MB_ICONERROR);
         return FALSE;
+    }
 
     if (IsStopRequested())
         return FALSE;
@@ -76,12 +83,14 @@ BOOL CMailboxScanner::OpenAdminStore()
     LPSRowSet lpRows = nullptr;
     (void)HrQueryAllRows(lpTable, reinterpret_cast<LPSPropTagArray>(&sptCols), &sRes, nullptr, 0,
                          &lpRows);
+    BOOL bFoundRow = FALSE;
     if (lpRows && lpRows->cRows > 0 && lpRows->aRow[0].cValues > 0)
     {
         const SPropValue& entryId = lpRows->aRow[0].lpProps[0];
         // A default-store row without its entry ID cannot be opened; that is the no-store case.
         if (PROP_TYPE(entryId.ulPropTag) == PT_BINARY)
         {
+            bFoundRow = TRUE;
             hr = m_pSession->OpenMsgStore(0, entryId.Value.bin.cb,
                                           reinterpret_cast<LPENTRYID>(entryId.Value.bin.lpb),
                                           nullptr, MDB_ONLINE | MAPI_BEST_ACCESS, &m_pAdminStore);
@@ -104,5 +113,12 @@ BOOL CMailboxScanner::OpenAdminStore()
         FreeProws(lpRows);
     if (lpTable)
         lpTable->Release();
-    return m_pAdminStore != nullptr;
+    if (!m_pAdminStore)
+    {
+        AfxMessageBox(bFoundRow ? _T("Failed to open default message store.")
+                                : _T("No default message store found."),
+                      MB_ICONERROR);
+        return FALSE;
+    }
+    return TRUE;
 }

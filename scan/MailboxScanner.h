@@ -43,6 +43,9 @@ public:
     // Set once this scan has created its profile: the teardown deletes only a profile it
     // created, never one that was there before.
     BOOL m_bProfileCreated;
+    // Set once every step before the probes has succeeded: only such a run has results to
+    // show. A run that ended earlier has said why in a message box.
+    BOOL m_bReachedProbes;
 
     BOOL FindMailboxes();
     BOOL LogonExchange();

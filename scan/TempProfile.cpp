@@ -23,8 +23,9 @@ bool IsMarker(const SPropValue* pVal)
 HRESULT CMailboxScanner::CreateTempProfile()
 {
     HRESULT hr = MAPIAdminProfiles(0, &m_pProfAdmin);
+    // A success without an object is no profile administration either.
     if (!m_pProfAdmin)
-        return hr;
+        return FAILED(hr) ? hr : MAPI_E_CALL_FAILED;
 
     CW2A szProfile(m_strProfile, CP_THREAD_ACP);
     hr = m_pProfAdmin->CreateProfile(szProfile, nullptr, 0, 0);
@@ -131,14 +132,15 @@ HRESULT AddExchangeService(LPCWSTR lpszServerName, CMailboxScanner* pScanner,
 HRESULT AddServiceToProfile(LPSTR lpszServiceName, ULONG cValues, LPSPropValue lpPropVals,
                             LPSTR lpszProfileName, CMailboxScanner* pScanner)
 {
-    if (!lpszProfileName)
+    if (!lpszProfileName || !pScanner || !pScanner->m_pProfAdmin)
         return E_INVALIDARG;
 
     LPSERVICEADMIN lpServiceAdmin = nullptr;
     HRESULT hr =
         pScanner->m_pProfAdmin->AdminServices(lpszProfileName, nullptr, 0, 0, &lpServiceAdmin);
+    // A success without an object adds no service either.
     if (!lpServiceAdmin)
-        return hr;
+        return FAILED(hr) ? hr : MAPI_E_CALL_FAILED;
 
     MarkExistingServices(lpServiceAdmin, TRUE);
     lpServiceAdmin->CreateMsgService(lpszServiceName, lpszServiceName, 0, 0);

@@ -46,9 +46,9 @@ END_MESSAGE_MAP()
 
 CWinApp::CWinApp(LPCTSTR lpszAppName) : m_pszAppName(lpszAppName)
 {
+    // The default name is taken in AfxWinMain: the application object is built while the
+    // program's resources, which name it, may not be registered yet.
     g_pApp = this;
-    if (m_pszAppName == nullptr)
-        m_pszAppName = AfxGetAppName();
 }
 
 CWinApp::~CWinApp()
@@ -127,6 +127,8 @@ int AfxWinMain(int argc, char** argv)
         std::fputs("The program has no application object.\n", stderr);
         return 1;
     }
+    if (app->m_pszAppName == nullptr)
+        app->m_pszAppName = AfxGetAppName();
     if (!HasDisplay())
     {
         std::fprintf(stderr,

@@ -63,6 +63,16 @@ bool IsUtf8(const std::string& codeset)
     return c == "utf8";
 }
 
+// The names glibc and iconv give 7-bit ASCII.
+bool IsSevenBit(const std::string& codeset)
+{
+    std::string c = codeset;
+    std::transform(c.begin(), c.end(), c.begin(),
+                   [](unsigned char ch) { return std::toupper(ch); });
+    return c == "ANSI_X3.4-1968" || c == "ANSI_X3.4-1986" || c == "ASCII" || c == "US-ASCII" ||
+           c == "646" || c == "ISO646-US";
+}
+
 } // namespace
 
 namespace winplat
@@ -75,7 +85,13 @@ std::string CodesetOf(UINT codePage)
     locale_t loc =
         codePage == CP_THREAD_ACP ? uselocale(static_cast<locale_t>(nullptr)) : LC_GLOBAL_LOCALE;
     const char* cs = loc == LC_GLOBAL_LOCALE ? nl_langinfo(CODESET) : nl_langinfo_l(CODESET, loc);
-    return cs && *cs ? cs : "ANSI_X3.4-1968";
+    // The C and POSIX locales (cron, services, containers, ssh without a locale) say 7-bit
+    // ASCII. No Windows code page is that narrow: every name outside ASCII would turn into
+    // question marks on its way to the store. Such a process gets UTF-8 instead; a real
+    // 8-bit locale keeps its own codeset.
+    if (cs == nullptr || *cs == '\0' || IsSevenBit(cs))
+        return "UTF-8";
+    return cs;
 }
 
 std::string WideToAnsi(std::u16string_view s, UINT codePage, bool* usedDefault, char defaultChar)

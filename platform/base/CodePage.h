@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+// The locale's codeset stands for the ANSI code page; under the C or POSIX locale, whose
+// codeset is 7-bit ASCII, both are UTF-8.
 constexpr UINT CP_ACP = 0;        // the process's locale codeset
 constexpr UINT CP_THREAD_ACP = 3; // the calling thread's locale codeset
 constexpr UINT CP_UTF8 = 65001;
@@ -21,7 +23,7 @@ int WideCharToMultiByte(UINT CodePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int
 
 namespace winplat
 {
-// The codeset name behind a code page on the calling thread, e.g. "UTF-8".
+// The codeset name behind a code page on the calling thread, e.g. "UTF-8" or "ISO-8859-1".
 std::string CodesetOf(UINT codePage);
 std::string WideToAnsi(std::u16string_view s, UINT codePage, bool* usedDefault = nullptr,
                        char defaultChar = '?');

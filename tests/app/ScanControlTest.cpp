@@ -333,25 +333,37 @@ TEST_F(ScanControl, CompletedScansFillEveryListInScannerOrderAndAddTheColumnsOnc
     EXPECT_EQ(MapiFaults::LiveObjects(), 0);
 }
 
-TEST_F(ScanControl, FailedScanEmptiesTheListsAndKeepsTheColumns)
+// A scan that ends before its probes has no results: it says why, and the lists keep what the
+// last scan that got that far showed. The first such scan still adds the columns.
+TEST_F(ScanControl, FailedScanKeepsThePreviousResultsAndAddsTheColumns)
 {
-    Lists afterFailure;
+    Lists afterFirstFailure, afterSecondFailure;
+    std::vector<std::u16string> boxesAfterFirstFailure;
     RunMain(
         [&](CKorvathDlg& dlg, HWND main)
         {
+            automation::SetText(GetDlgItem(main, IDC_SERVER), u"EXCH02");
+            Generate(main);
+            afterFirstFailure = Snapshot(dlg);
+            boxesAfterFirstFailure = Boxes();
+            automation::SetText(GetDlgItem(main, IDC_SERVER), u"EXCH01");
             Generate(main);
             automation::SetText(GetDlgItem(main, IDC_SERVER), u"EXCH02");
             Generate(main);
-            afterFailure = Snapshot(dlg);
+            afterSecondFailure = Snapshot(dlg);
         });
     Lists expected = Expected();
+    Lists columnsOnly = expected;
     for (int i = 0; i < 3; ++i)
     {
-        expected.items[i].clear();
-        expected.images[i].clear();
+        columnsOnly.items[i].clear();
+        columnsOnly.images[i].clear();
     }
-    EXPECT_EQ(afterFailure, expected);
-    EXPECT_FALSE(Boxes().empty()); // the scanner told why
+    EXPECT_EQ(afterFirstFailure, columnsOnly);
+    ASSERT_EQ(boxesAfterFirstFailure.size(), 1u); // the scanner told why
+    EXPECT_EQ(afterSecondFailure, expected);
+    EXPECT_EQ(Boxes(),
+              (std::vector<std::u16string>{boxesAfterFirstFailure[0], boxesAfterFirstFailure[0]}));
     EXPECT_EQ(MapiFaults::LiveObjects(), 0);
 }
 

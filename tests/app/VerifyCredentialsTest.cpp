@@ -102,7 +102,7 @@ void ExpectOneBox(const Outcome& out, const std::u16string& user, const std::u16
     EXPECT_EQ(winplat::ToUtf8(box.text), winplat::ToUtf8(text));
     EXPECT_EQ(box.type & MB_ICONMASK, icon);
     EXPECT_EQ(box.type & MB_TYPEMASK, static_cast<unsigned>(MB_OK));
-    EXPECT_EQ(box.caption, std::u16string(AfxGetAppName()));
+    EXPECT_EQ(box.caption, u"Quillmere"); // the version resource's name, not the file's
     EXPECT_EQ(out.userAfter, user);
     EXPECT_EQ(out.passwordAfter, password);
 }

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <atomic>
 #include <clocale>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -206,6 +207,30 @@ TEST_F(ScannerExchange, SortsEveryKindOfMailboxIntoExactlyOneList)
                                  dn("noroot") + u"  -Failed to get Root Container",
                                  dn("nohier") + u"  -Failed to get Hierarchy Table",
                                  u"/o=Corp/cn=Recipients/cn=not-in-the-store  -Login failed."}));
+    EXPECT_TRUE(m_boxes.Boxes().empty());
+}
+
+// Started from cron, a service or a container, the program runs under the C locale; names
+// outside ASCII must still reach the store unchanged.
+TEST_F(ScannerExchange, NamesOutsideAsciiComeThroughUnderTheCLocale)
+{
+    const char* oldLcAll = std::getenv("LC_ALL");
+    std::string saved = oldLcAll ? oldLcAll : "";
+    setenv("LC_ALL", "C", 1);
+    std::setlocale(LC_ALL, ""); // as the application object does at start
+    using Bytes = std::vector<unsigned char>;
+    const std::string zoe = "Zoë Ångström", lukasz = "Łukasz Żółć", yamada = "山田太郎";
+    Organisation({W(DnOf(zoe)), W(DnOf(lukasz)), W(DnOf(yamada))},
+                 {Mailbox("Administrator"), Mailbox(zoe, Bytes{1}), Mailbox(lukasz),
+                  Mailbox(yamada, Bytes{2})});
+    ScanResult r = Scan();
+    if (oldLcAll)
+        setenv("LC_ALL", saved.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
+    EXPECT_EQ(r.ost, (Strings{W(DnOf(zoe)), W(DnOf(yamada))}));
+    EXPECT_EQ(r.nonOst, Strings{W(DnOf(lukasz))});
+    EXPECT_TRUE(r.errors.empty()) << winplat::ToUtf8(r.errors.front());
     EXPECT_TRUE(m_boxes.Boxes().empty());
 }
 
@@ -411,18 +436,33 @@ INSTANTIATE_TEST_SUITE_P(
                   "",
                   [] { MapiFaults::Fail("IMAPISession::OpenMsgStore", MAPI_E_NO_ACCESS, 1); },
                   {},
-                  {}},
+                  {{u"Failed to open default message store.", MB_ICONERROR}}},
         // The third full read is the store table's (the first two mark and unmark services).
         LogonCase{"NoDefaultStoreRow",
                   "",
                   [] { MapiFaults::Fail("HrQueryAllRows", MAPI_E_NOT_FOUND, 3); },
                   {},
-                  {}},
-        LogonCase{"ServiceNotAdded",
+                  {{u"No default message store found.", MB_ICONERROR}}},
+        LogonCase{
+            "ServiceNotAdded",
+            "",
+            [] { MapiFaults::NoObject("IProfAdmin::AdminServices"); },
+            {},
+            {{u"Failed to add Exchange service to temporary profile TempAdmin1.", MB_ICONERROR}}},
+        // The last save of the pass that removes the marks decides the service step (a new
+        // profile has no service to mark, so it is the first save).
+        LogonCase{
+            "ServiceMarksNotRemoved",
+            "",
+            [] { MapiFaults::Fail("IProfSect::SaveChanges", MAPI_E_CALL_FAILED, 1); },
+            {},
+            {{u"Failed to add Exchange service to temporary profile TempAdmin1.", MB_ICONERROR}}},
+        // Reported created, but no object came back: no profile administration either.
+        LogonCase{"ProfileAdministrationWithoutObject",
                   "",
-                  [] { MapiFaults::NoObject("IProfAdmin::AdminServices"); },
+                  [] { MapiFaults::NoObject("MAPIAdminProfiles"); },
                   {},
-                  {}},
+                  {{u"Failed to create temporary profile TempAdmin1 for logon.", MB_ICONERROR}}},
         LogonCase{"NoProfileAdministration",
                   "",
                   [] { MapiFaults::Fail("MAPIAdminProfiles", MAPI_E_CALL_FAILED); },
@@ -487,13 +527,13 @@ TEST_P(ScannerFailurePath, EndsAsDescribed)
 INSTANTIATE_TEST_SUITE_P(
     Paths, ScannerFailurePath,
     testing::Values(
-        // Not created and not there: taken as success, then the service step finds no profile.
+        // Not created and not there: the profile step says so, and no service step follows.
         PathCase{"ProfileNeitherCreatedNorThere",
                  "",
                  [] { MapiFaults::Fail("IProfAdmin::CreateProfile", MAPI_E_CALL_FAILED); },
                  {},
                  {},
-                 {},
+                 {{u"Failed to create temporary profile TempAdmin1 for logon.", MB_ICONERROR}},
                  {}},
         // The new service is not told apart from the old ones: it stays unconfigured, and the
         // logon with it fails.

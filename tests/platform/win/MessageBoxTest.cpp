@@ -2,6 +2,7 @@
 #include "platform/afx/Afx.h"
 #include "platform/win/Automation.h"
 #include "platform/win/Module.h"
+#include "platform/win/Resources.h"
 #include "tests/platform/win/GuiTest.h"
 
 #include <QApplication>
@@ -101,6 +102,31 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MessageBoxTest, CaptionIsTheProgramFileNameWithoutExtension)
 {
     EXPECT_EQ(std::u16string(AfxGetAppName()), u"platform_win_messagebox_test");
+}
+
+// The program is known by the internal name of its version resource, not by the name of the
+// file it runs from here.
+TEST_F(MessageBoxTest, TitleComesFromTheVersionResourcesInternalName)
+{
+    const winplat::ResourceTable* before = winplat::Resources();
+    struct Case
+    {
+        std::u16string_view internalName;
+        std::u16string title;
+    };
+    for (const Case& c : {Case{u"Quillmere.exe", u"Quillmere"}, Case{u"Tool.v2.EXE", u"Tool.v2"},
+                          Case{u"Plain", u"Plain"}, Case{u"", u"platform_win_messagebox_test"}})
+    {
+        winplat::ResourceTable table;
+        table.version.strings = {{u"FileDescription", u"Something else"},
+                                 {u"InternalName", c.internalName}};
+        winplat::RegisterResources(&table);
+        EXPECT_EQ(winplat::ModuleTitle(), c.title);
+    }
+    winplat::ResourceTable none;
+    winplat::RegisterResources(&none);
+    EXPECT_EQ(winplat::ModuleTitle(), u"platform_win_messagebox_test");
+    winplat::RegisterResources(before);
 }
 
 TEST_F(MessageBoxTest, BoxFromWorkerRunsOnUiThreadWhileWorkerWaits)
