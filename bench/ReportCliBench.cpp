@@ -9,6 +9,7 @@
 #include "tests/util/TempDir.h"
 #include "tools/orggen/OrgGenerator.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
@@ -40,11 +41,21 @@ bool Run(const std::vector<std::string>& argv, const std::vector<std::string>& e
     return r.Succeeded();
 }
 
-// Runs the program with exactly this environment, its output thrown away; its exit status and
-// its peak resident size in kB.
-int RunMeasured(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-                long* peakKb)
+// When each line of the run's standard error arrived, in seconds from the start.
+struct TimedLine
 {
+    double seconds;
+    std::string text;
+};
+
+// Runs the program with exactly this environment; its exit status, its peak resident size in
+// kB and its standard error line by line with the time each line came.
+int RunMeasured(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                long* peakKb, std::vector<TimedLine>* lines = nullptr)
+{
+    int errPipe[2];
+    if (::pipe2(errPipe, O_CLOEXEC) != 0)
+        return -1;
     std::vector<char*> args, envp;
     for (const std::string& a : argv)
         args.push_back(const_cast<char*>(a.c_str()));
@@ -57,10 +68,31 @@ int RunMeasured(const std::vector<std::string>& argv, const std::vector<std::str
     {
         const int devNull = ::open("/dev/null", O_WRONLY);
         ::dup2(devNull, 1);
-        ::dup2(devNull, 2);
+        ::dup2(errPipe[1], 2);
         ::execve(args[0], args.data(), envp.data());
         ::_exit(127);
     }
+    ::close(errPipe[1]);
+    const auto start = Clock::now();
+    std::string pending;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(errPipe[0], buffer, sizeof buffer)) != 0;)
+    {
+        if (n < 0)
+        {
+            if (errno == EINTR)
+                continue;
+            break;
+        }
+        pending.append(buffer, static_cast<size_t>(n));
+        for (size_t end; (end = pending.find('\n')) != std::string::npos;)
+        {
+            if (lines != nullptr)
+                lines->push_back({Seconds(start), pending.substr(0, end)});
+            pending.erase(0, end + 1);
+        }
+    }
+    ::close(errPipe[0]);
     int status = 0;
     rusage usage = {};
     if (pid < 0 || ::wait4(pid, &status, 0, &usage) != pid)
@@ -154,7 +186,8 @@ int main(int argc, char** argv)
     const double floor = Seconds(f0);
 
     auto r0 = Clock::now();
-    const int status = RunMeasured(report, cronEnv, &peakKb);
+    std::vector<TimedLine> lines;
+    const int status = RunMeasured(report, cronEnv, &peakKb, &lines);
     const double run = Seconds(r0);
 
     const auto& expected = generator.Expected();
@@ -168,5 +201,9 @@ int main(int argc, char** argv)
     std::printf("quillmere --report:            %.2f s\n", run);
     std::printf("ratio report/floor:            %.2f (target <= 1.2)\n", run / floor);
     std::printf("peak memory of quillmere:      %.1f MB (target < 200)\n", peakKb / 1024.0);
+    std::printf(
+        "its standard error (a line at every tenth of the probes), with the time of each:\n");
+    for (const TimedLine& l : lines)
+        std::printf("  %6.2f s  %s\n", l.seconds, l.text.c_str());
     return right ? 0 : 1;
 }
