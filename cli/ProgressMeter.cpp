@@ -14,12 +14,14 @@ constexpr auto kLogInterval = std::chrono::seconds(60); // a log's lines at the 
 
 double Rate(const CProgressSample& s)
 {
-    return s.dProbingSeconds > 0.05 ? s.nProbed / s.dProbingSeconds : 0.0;
+    return s.dProbingSeconds > 0 ? s.nProbed / s.dProbingSeconds : 0.0;
 }
 
 // Seconds left, or a negative value while no rate is known yet.
 double SecondsLeft(const CProgressSample& s)
 {
+    if (s.nFound >= 0 && s.nProbed >= s.nFound)
+        return 0;
     const double rate = Rate(s);
     if (rate <= 0 || s.nFound < 0)
         return -1;
