@@ -147,6 +147,18 @@ bool CReportFiles::Write(const CStringArray& arrOst, const CStringArray& arrNonO
 
 bool CReportFiles::Commit(std::string& strError)
 {
+    // A name taken by something other than a report would stop the renames halfway: found
+    // before any report is replaced.
+    for (const Report& report : m_reports)
+    {
+        struct stat st = {};
+        if (::lstat(report.strFinal.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        {
+            strError = report.strFinal + " is not a file; no report was replaced";
+            Discard();
+            return false;
+        }
+    }
     for (Report& report : m_reports)
     {
         if (::rename(report.strTemporary.c_str(), report.strFinal.c_str()) != 0)

@@ -67,7 +67,7 @@ struct Organisation
     }
 };
 
-// UTF-8 to the report's one byte per character (the tests use no character above U+00FF).
+// UTF-8 to the report's one byte per character: a character above U+00FF becomes "?".
 std::string Latin1(const std::string& utf8)
 {
     std::string out;
@@ -76,10 +76,16 @@ std::string Latin1(const std::string& utf8)
         const unsigned char c = static_cast<unsigned char>(utf8[i]);
         if (c < 0x80)
             out += static_cast<char>(c);
-        else
+        else if ((c & 0xE0) == 0xC0 && c < 0xC4) // U+0080 to U+00FF
         {
             out += static_cast<char>(((c & 0x1F) << 6) | (utf8[i + 1] & 0x3F));
             ++i;
+        }
+        else
+        {
+            out += '?';
+            while (i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80)
+                ++i;
         }
     }
     return out;
@@ -407,16 +413,44 @@ TEST_F(ReportCli, TakenProfileNameIsAnsweredWithCancelAndNamesTheOption)
     EXPECT_TRUE(ProfileExists(u"TempAdmin1"));
 }
 
+// The store is found by the DNs as the directory gives them, so a name that lost a character
+// on the way would turn every mailbox into "  -Login failed.". In the reports, one byte per
+// character, what has no byte of its own is a "?", and the run says how many there were.
 TEST_F(ReportCli, CLocaleKeepsNonAsciiNames)
 {
     Organisation org;
-    ASSERT_EQ(org.Start("Kærnø Ådalen", 60), "");
+    ASSERT_EQ(org.Start("Kærnø Ådalen Ωmega", 60), "");
     UseOrganisation(org);
     const CliResult r = RunCli(Command(), CronEnvironment()); // no LANG, no LC_*: the C locale
     ASSERT_EQ(r.status, 0) << r.err;
     ExpectReportsOf(org);
-    ASSERT_FALSE(org.generator->Expected().ost.empty());
-    EXPECT_NE(org.generator->Expected().ost[0].find("/o=Kærnø Ådalen/"), std::string::npos);
+    const auto& e = org.generator->Expected();
+    ASSERT_FALSE(e.ost.empty());
+    EXPECT_NE(e.ost[0].find("/o=Kærnø Ådalen Ωmega/"), std::string::npos);
+    EXPECT_NE(ReadWholeFile(Reports() + "/ost.csv")
+                  .find("/o=K\xE6rn\xF8 \xC5"
+                        "dalen ?mega/"),
+              std::string::npos);
+    EXPECT_NE(r.err.find("warning: " + std::to_string(e.ost.size()) + " characters in " +
+                         Reports() + "/ost.csv have no byte of their own"),
+              std::string::npos)
+        << r.err;
+}
+
+TEST_F(ReportCli, ReportsThatCannotBeWrittenReplaceNone)
+{
+    WriteOldReports();
+    ASSERT_EQ(::unlink((Reports() + "/errors.csv").c_str()), 0);
+    ASSERT_EQ(::mkdir((Reports() + "/errors.csv").c_str(), 0755), 0);
+    const CliResult r = RunCli(Command(), CronEnvironment());
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("error: " + Reports() + "/errors.csv is not a file"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(FilesIn(Reports()),
+              (std::vector<std::string>{"errors.csv", "non-ost.csv", "ost.csv"}));
+    EXPECT_EQ(ReadWholeFile(Reports() + "/ost.csv"), kOldReport);
+    EXPECT_EQ(ReadWholeFile(Reports() + "/non-ost.csv"), kOldReport);
+    EXPECT_FALSE(ProfileExists(u"TempAdmin1"));
 }
 
 // ---- Stop by a signal, progress ----
