@@ -184,11 +184,3 @@ void CReportFiles::Discard()
         report.bWritten = false;
     }
 }
-
-std::vector<std::string> CReportFiles::FinalPaths() const
-{
-    std::vector<std::string> paths;
-    for (const Report& r : m_reports)
-        paths.push_back(r.strFinal);
-    return paths;
-}

@@ -29,8 +29,6 @@ public:
     // Removes the temporary files.
     void Discard();
 
-    // The final names, for messages.
-    [[nodiscard]] std::vector<std::string> FinalPaths() const;
     // What the writing noticed but did not stop for (characters the encoding lacks).
     [[nodiscard]] const std::vector<std::string>& Warnings() const { return m_warnings; }
 

@@ -110,6 +110,12 @@ int Usage(CConsoleOutput& output, const std::string& program, const std::string&
     return REPORT_EXIT_USAGE;
 }
 
+int Stopped(CConsoleOutput& output)
+{
+    output.WriteLine("stopped: the scan was ended and taken down; the reports were not replaced");
+    return REPORT_EXIT_STOPPED;
+}
+
 std::string Summary(const CStringArray& ost, const CStringArray& nonOst, const CStringArray& errors)
 {
     return std::to_string(ost.GetSize()) + " OST users, " + std::to_string(nonOst.GetSize()) +
@@ -149,18 +155,19 @@ int RunReportCommandLine(int argc, char** argv)
     CPromptLog prompts(output, strProfile);
 
     // What Generate runs: the credential check first.
-    if (!CheckCredentials(options.strUser, options.strPassword))
-        return IsStopRequested() ? REPORT_EXIT_STOPPED : REPORT_EXIT_FAILED;
+    const BOOL bAccepted = CheckCredentials(options.strUser, options.strPassword);
     if (IsStopRequested())
-        return REPORT_EXIT_STOPPED;
+        return Stopped(output);
+    if (!bAccepted)
+        return REPORT_EXIT_FAILED;
 
     CReportFiles reports(options.strReportDir);
     bool bComplete = false;
     std::string strWriteError;
     std::string strSummary;
     {
-        // On the heap so that its teardown (logoff, removal of the profile) comes before the
-        // reports take their place, and a signal during the teardown still keeps them out.
+        // Its teardown (logoff, removal of the profile) comes before the reports take their
+        // place, so that a signal during the teardown still keeps them out.
         auto scanner = std::make_unique<CMailboxScanner>();
         scanner->SetCredentials(options.strServer, options.strUser, options.strPassword);
         if (!options.strProfile.IsEmpty())
@@ -187,9 +194,7 @@ int RunReportCommandLine(int argc, char** argv)
     if (IsStopRequested())
     {
         reports.Discard();
-        output.WriteLine("stopped: the temporary profile is removed; the reports were not "
-                         "replaced");
-        return REPORT_EXIT_STOPPED;
+        return Stopped(output);
     }
     if (!strWriteError.empty())
     {

@@ -474,7 +474,7 @@ TEST_P(StopBySignal, StopsLikeStopAndASecondSignalWaitsForTheTeardown)
     child.Signal(GetParam());
     EXPECT_EQ(child.Wait(), 3) << child.Err();
     EXPECT_NE(child.Err().find("already stopping"), std::string::npos) << child.Err();
-    EXPECT_NE(child.Err().find("stopped: the temporary profile is removed"), std::string::npos);
+    EXPECT_NE(child.Err().find("stopped: the scan was ended and taken down"), std::string::npos);
     ExpectOldReportsOnly();
     EXPECT_FALSE(ProfileExists(u"TempAdmin1"));
 }
