@@ -168,7 +168,7 @@ void CProgressMeter::Loop()
         if (stopping)
         {
             // Where the scan ended, unless the last line already said so.
-            if (s.nFound >= 0 && s.nProbed != lastPrinted)
+            if (s.nFound >= 0 && s.nProbed > 0 && s.nProbed != lastPrinted)
                 m_output.WriteLine(FormatProgressLine(s));
             return;
         }
