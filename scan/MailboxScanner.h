@@ -34,6 +34,12 @@ public:
     CString m_strServer;
     HWND m_hWndParent;
 
+    // Progress for a front end that shows it from another thread: the mailboxes found in the
+    // directory (-1 until it has been read) and those probed so far. Written by the scan only,
+    // read through the interlocked calls.
+    volatile LONG m_nFound;
+    volatile LONG m_nProbed;
+
     // Set once this scan has created its profile: the teardown deletes only a profile it
     // created, never one that was there before.
     BOOL m_bProfileCreated;

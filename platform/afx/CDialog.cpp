@@ -4,6 +4,7 @@
 #include "platform/win/Dialog.h"
 #include "platform/win/MessageLoop.h"
 #include "platform/win/UiThread.h"
+#include "platform/win/Unattended.h"
 
 #include <cstdio>
 
@@ -36,6 +37,12 @@ HWND CDialog::CreateFromTemplate(HWND hWndOwner)
 
 INT_PTR CDialog::DoModal()
 {
+    winplat::UnattendedPrompt prompt;
+    prompt.kind = winplat::UnattendedPrompt::Kind::Dialog;
+    prompt.templateId = m_nIDTemplate;
+    if (winplat::AnswerUnattended(prompt))
+        return prompt.answer;
+
     if (!winplat::UiThread::IsUiThread())
     {
         // Widgets live on the user-interface thread: the run happens there, the caller waits.

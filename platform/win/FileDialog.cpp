@@ -3,6 +3,7 @@
 
 #include "platform/win/AutomationInternal.h"
 #include "platform/win/UiThread.h"
+#include "platform/win/Unattended.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowRegistry.h"
 
@@ -61,6 +62,11 @@ QString SuffixFor(const QStringList& patterns, int filter, const QString& defaul
 BOOL Run(LPOPENFILENAMEW ofn, bool save)
 {
     if (ofn == nullptr || ofn->lpstrFile == nullptr || ofn->nMaxFile == 0)
+        return FALSE;
+    UnattendedPrompt prompt;
+    prompt.kind = UnattendedPrompt::Kind::FileDialog;
+    prompt.text = ofn->lpstrTitle ? ofn->lpstrTitle : u"";
+    if (AnswerUnattended(prompt))
         return FALSE;
     automation::FileDialogRecord record;
     record.save = save;

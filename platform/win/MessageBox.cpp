@@ -4,6 +4,7 @@
 #include "platform/base/CString.h"
 #include "platform/win/AutomationInternal.h"
 #include "platform/win/UiThread.h"
+#include "platform/win/Unattended.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowRegistry.h"
 
@@ -124,6 +125,14 @@ int RunBox(HWND owner, const winplat::automation::MessageBoxRecord& record)
 
 int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
 {
+    winplat::UnattendedPrompt prompt;
+    prompt.kind = winplat::UnattendedPrompt::Kind::Message;
+    prompt.text = lpText ? lpText : u"";
+    prompt.caption = lpCaption ? lpCaption : u"Error";
+    prompt.type = uType;
+    if (winplat::AnswerUnattended(prompt))
+        return prompt.answer;
+
     winplat::automation::MessageBoxRecord record;
     record.text = lpText ? lpText : u"";
     record.caption = lpCaption ? lpCaption : u"Error";

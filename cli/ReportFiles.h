@@ -1,0 +1,51 @@
+// The three reports of a run in their folder: each written under a temporary name beside its
+// final one and renamed into place only when all three are complete, so that a reader never
+// sees half a report and a failed or stopped run leaves the previous reports as they were.
+#pragma once
+
+#include "platform/base/CStringArray.h"
+
+#include <string>
+#include <vector>
+
+class CReportFiles
+{
+public:
+    explicit CReportFiles(std::string strDir);
+    // Removes the temporary files that were not renamed into place.
+    ~CReportFiles();
+    CReportFiles(const CReportFiles&) = delete;
+    CReportFiles& operator=(const CReportFiles&) = delete;
+
+    // Empty when the folder can take the reports, else why not.
+    static std::string CheckFolder(const std::string& strDir);
+
+    // Writes the three lists under their temporary names, in the Save button's format. False,
+    // with the message in strError, when one could not be written; nothing is replaced then.
+    bool Write(const CStringArray& arrOst, const CStringArray& arrNonOst,
+               const CStringArray& arrErrors, std::string& strError);
+    // Moves the written reports into place. False with the message when a rename failed.
+    bool Commit(std::string& strError);
+    // Removes the temporary files.
+    void Discard();
+
+    // What the writing noticed but did not stop for (characters the encoding lacks).
+    [[nodiscard]] const std::vector<std::string>& Warnings() const { return m_warnings; }
+
+private:
+    struct Report
+    {
+        std::string strFinal;
+        std::string strTemporary;
+        bool bWritten = false;
+    };
+    std::string m_strDir;
+    std::vector<Report> m_reports;
+    std::vector<std::string> m_warnings;
+};
+
+// Writes one list as a report: the two header lines of the Save button (maker, time of
+// writing), the heading line and one line per entry. FALSE with the writer's message; on
+// success the number of characters written as "?" for want of a byte of their own.
+BOOL WriteListFile(const CString& strPath, LPCTSTR lpszHeading, const CStringArray& arrItems,
+                   CString& strError, ULONGLONG* pnUnrepresentable = nullptr);

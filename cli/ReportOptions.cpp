@@ -1,0 +1,227 @@
+#include "cli/ReportOptions.h"
+
+#include "platform/base/CodePage.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+// Longest password file read; a password is one short line.
+constexpr size_t kMaxPasswordFile = 4096;
+
+// Arguments are taken as UTF-8 whatever the locale: under cron the locale is 7-bit.
+CString FromArgument(const std::string& text)
+{
+    return CString(winplat::AnsiToWide(text, CP_UTF8).c_str());
+}
+
+std::string Describe(int error)
+{
+    return std::strerror(error);
+}
+
+// "--name=value" or "--name value"; false when the option takes no value or it is missing.
+bool TakeValue(int argc, char** argv, int& i, const std::string& arg, size_t nameLength,
+               std::string& value)
+{
+    if (arg.size() > nameLength && arg[nameLength] == '=')
+    {
+        value = arg.substr(nameLength + 1);
+        return true;
+    }
+    if (i + 1 >= argc)
+        return false;
+    value = argv[++i];
+    return true;
+}
+
+} // namespace
+
+std::string ReadPasswordFile(const std::string& path, CString& strPassword)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return "cannot open the password file " + path + ": " + Describe(errno);
+    struct stat st = {};
+    std::string error;
+    if (::fstat(fd, &st) != 0)
+        error = "cannot read the password file " + path + ": " + Describe(errno);
+    else if (!S_ISREG(st.st_mode))
+        error = "the password file " + path + " is not a regular file";
+    else if (st.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH))
+        error = "the password file " + path +
+                " can be read or written by its group or by others; refused (make it private: "
+                "chmod 600 " +
+                path + ")";
+    std::string text;
+    if (error.empty())
+    {
+        char buffer[512];
+        for (;;)
+        {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+            {
+                error = "cannot read the password file " + path + ": " + Describe(errno);
+                break;
+            }
+            if (n == 0)
+                break;
+            text.append(buffer, static_cast<size_t>(n));
+            if (text.size() > kMaxPasswordFile)
+            {
+                error = "the password file " + path + " is too large for a password";
+                break;
+            }
+        }
+    }
+    ::close(fd);
+    if (!error.empty())
+        return error;
+
+    // The first line is the password; its line end is not part of it.
+    const size_t end = text.find('\n');
+    if (end != std::string::npos)
+        text.resize(end);
+    if (!text.empty() && text.back() == '\r')
+        text.pop_back();
+    if (text.empty())
+        return "the password file " + path + " holds no password on its first line";
+    strPassword = FromArgument(text);
+    std::fill(text.begin(), text.end(), '\0');
+    return {};
+}
+
+std::string ParseReportOptions(int argc, char** argv, CReportOptions& options)
+{
+    options = CReportOptions();
+    bool haveReport = false, haveServer = false, haveUser = false, haveProfile = false,
+         haveFile = false;
+    struct ValueOption
+    {
+        const char* name;
+        bool* seen;
+    };
+    for (int i = 1; i < argc; ++i)
+    {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h")
+        {
+            options.bHelp = true;
+            return {};
+        }
+        if (arg.rfind("--password", 0) == 0 && arg.rfind("--password-file", 0) != 0)
+            return "a password is never taken from the command line, where other users can read "
+                   "it: use --password-file FILE or the environment variable QUILLMERE_PASSWORD";
+
+        const ValueOption table[] = {{"--report", &haveReport},
+                                     {"--server", &haveServer},
+                                     {"--user", &haveUser},
+                                     {"--profile", &haveProfile},
+                                     {"--password-file", &haveFile}};
+        const ValueOption* match = nullptr;
+        for (const ValueOption& o : table)
+        {
+            const size_t n = std::strlen(o.name);
+            if (arg.compare(0, n, o.name) == 0 && (arg.size() == n || arg[n] == '='))
+                match = &o;
+        }
+        if (match == nullptr)
+        {
+            if (arg.empty() || arg[0] != '-')
+                return "unexpected argument '" + arg + "'";
+            return "unknown option '" + arg + "'";
+        }
+        const std::string name = match->name;
+        if (*match->seen)
+            return name + " is given more than once";
+        std::string value;
+        if (!TakeValue(argc, argv, i, arg, name.size(), value))
+            return name + " needs a value";
+        if (value.empty())
+            return name + " needs a value";
+        *match->seen = true;
+        if (name == "--report")
+            options.strReportDir = value;
+        else if (name == "--server")
+            options.strServer = FromArgument(value);
+        else if (name == "--user")
+            options.strUser = FromArgument(value);
+        else if (name == "--profile")
+            options.strProfile = FromArgument(value);
+        else
+            options.strPasswordFile = value;
+    }
+
+    if (!haveReport)
+        return "--report DIR is missing: the folder that receives the three reports";
+    if (!haveServer)
+        return "--server NAME is missing: the Exchange server";
+    if (!haveUser)
+        return "--user DOMAIN\\account is missing";
+    if (options.strUser.Find(_T('\\')) < 0)
+        return "--user must have the form DOMAIN\\account";
+
+    // The password: the file named on the command line, else the environment.
+    const char* env = std::getenv("QUILLMERE_PASSWORD");
+    const std::string fromEnv = env != nullptr ? env : "";
+    if (env != nullptr)
+        ::unsetenv("QUILLMERE_PASSWORD"); // nothing started later inherits it
+    if (haveFile)
+        return ReadPasswordFile(options.strPasswordFile, options.strPassword);
+    if (fromEnv.empty())
+        return "no password: give --password-file FILE, or set QUILLMERE_PASSWORD";
+    options.strPassword = FromArgument(fromEnv);
+    return {};
+}
+
+std::string ReportHelpText(const std::string& program)
+{
+    return "Usage: " + program +
+           " --report DIR --server NAME --user DOMAIN\\account [--password-file FILE]\n"
+           "       [--profile NAME]\n"
+           "       " +
+           program +
+           "            (no option: the dialog)\n"
+           "\n"
+           "Scans the Exchange organisation without a display, as Generate does in the dialog,\n"
+           "and writes its three lists as reports into DIR:\n"
+           "  ost.csv       mailboxes whose users work with an offline store\n"
+           "  non-ost.csv   mailboxes whose users do not\n"
+           "  errors.csv    mailboxes that could not be examined, with the reason\n"
+           "Each report is written under a temporary name in DIR and takes its place only when\n"
+           "complete; a failed or stopped run leaves the previous reports as they were.\n"
+           "\n"
+           "Options:\n"
+           "  --report DIR            folder for the reports (must exist and be writable)\n"
+           "  --server NAME           the Exchange server, as typed in the dialog\n"
+           "  --user DOMAIN\\account   the administrative account\n"
+           "  --password-file FILE    the password, on the file's first line; the file must\n"
+           "                          not be readable by group or others (chmod 600)\n"
+           "  --profile NAME          the temporary messaging profile (default TempAdmin1);\n"
+           "                          give another when a profile of that name exists\n"
+           "  -h, --help              this text\n"
+           "Without --password-file the password is read from the environment variable\n"
+           "QUILLMERE_PASSWORD. It is never taken from the command line, which other users\n"
+           "can read.\n"
+           "\n"
+           "Messages go to standard error, one line each, beginning with error:, warning: or\n"
+           "information:. Progress goes there too: a bar on a terminal, otherwise a line at\n"
+           "every tenth of the mailboxes or every minute. SIGINT or SIGTERM stops the scan the\n"
+           "way Stop does (the temporary profile is removed; a second signal does not cut that\n"
+           "short).\n"
+           "\n"
+           "Exit status:\n"
+           "  0  complete: the three reports were replaced\n"
+           "  1  the scan failed (credentials, logon, directory, reports not written)\n"
+           "  2  usage error (options, password, report folder)\n"
+           "  3  stopped by a signal\n";
+}

@@ -1,0 +1,38 @@
+// The options of an unattended report run and where its password comes from.
+#pragma once
+
+#include "platform/base/CString.h"
+
+#include <string>
+
+// The exit status of a report run, for the scheduler that started it.
+enum ReportExit
+{
+    REPORT_EXIT_COMPLETE = 0, // the scan ran to its end and the three reports were replaced
+    REPORT_EXIT_FAILED = 1,   // credentials, logon, directory or reports: see standard error
+    REPORT_EXIT_USAGE = 2,    // the command line, the password or the report folder
+    REPORT_EXIT_STOPPED = 3,  // SIGINT or SIGTERM: the scan was stopped, nothing replaced
+};
+
+struct CReportOptions
+{
+    bool bHelp = false;
+    std::string strReportDir; // as given, bytes of the file system
+    CString strServer;
+    CString strUser;
+    CString strPassword;
+    CString strProfile; // empty: the scanner's own default
+    std::string strPasswordFile;
+};
+
+// Reads the arguments after the program's name and the password (from --password-file, else from
+// QUILLMERE_PASSWORD). Returns an empty string when they can be used, else the message that says
+// why not. The environment variable is taken out of the environment once read.
+std::string ParseReportOptions(int argc, char** argv, CReportOptions& options);
+
+// The password from the first line of a file that only its owner may read. Empty on success,
+// else the message that says why it was refused.
+std::string ReadPasswordFile(const std::string& path, CString& strPassword);
+
+// The text of --help.
+std::string ReportHelpText(const std::string& program);

@@ -1,0 +1,33 @@
+// SIGINT and SIGTERM as the Stop button of a report run: the first raises the scan's stop flag,
+// later ones only say that the run is stopping, so that the teardown (removal of the temporary
+// profile) is never cut short.
+#pragma once
+
+#include "cli/ConsoleOutput.h"
+
+#include <atomic>
+#include <thread>
+
+class CStopSignals
+{
+public:
+    // Blocks the two signals in the calling thread, which every thread started later inherits:
+    // call it before any other thread is started.
+    static void BlockInProcess();
+
+    explicit CStopSignals(CConsoleOutput& output);
+    ~CStopSignals();
+    CStopSignals(const CStopSignals&) = delete;
+    CStopSignals& operator=(const CStopSignals&) = delete;
+
+    // The first signal received, 0 when none was.
+    [[nodiscard]] int Received() const noexcept { return m_nSignal.load(); }
+
+private:
+    void Loop();
+
+    CConsoleOutput& m_output;
+    std::atomic<int> m_nSignal{0};
+    std::atomic<bool> m_bEnd{false};
+    std::thread m_thread;
+};
