@@ -1,4 +1,15 @@
-// The program's one application object.
+// The program's one application object, and the process entry.
 #include "app/KorvathApp.h"
+#include "app/VersionLine.h"
+
+#include <cstring>
 
 CKorvathApp theApp;
+
+int main(int argc, char** argv)
+{
+    // Answered before the framework starts, so that no display is needed for it.
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0)
+        return PrintVersion();
+    return AfxWinMain(argc, argv);
+}
