@@ -140,6 +140,9 @@ int AfxWinMain(int argc, char** argv)
     std::unique_ptr<QApplication> qapp;
     if (QCoreApplication::instance() == nullptr)
         qapp = std::make_unique<QApplication>(argc, argv);
+    // The desktop finds the program's entry and icon by this name (Wayland's application id).
+    if (QGuiApplication::desktopFileName().isEmpty())
+        QGuiApplication::setDesktopFileName(QString::fromStdU16String(winplat::ModuleTitle()));
     QApplication::setQuitOnLastWindowClosed(false);
     int code = 0;
     if (app->InitInstance())
