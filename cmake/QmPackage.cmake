@@ -25,7 +25,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://www.vandrel.example/quillmere.html")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Links in the About box open through xdg-open; a directory's certificate is checked against the
-# system's trust store unless the platform configuration names a CA.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, ca-certificates")
+# system's trust store unless the platform configuration names a CA; on a Wayland desktop without
+# X11 the windows need Qt's Wayland plugin (Qt's own X11 plugin comes with libqt6gui6).
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "xdg-utils, ca-certificates, qt6-wayland")
 
 include(CPack)
