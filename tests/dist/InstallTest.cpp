@@ -190,7 +190,7 @@ TEST_F(Installation, ProgramLooksNowhereIntoTheBuild)
     const ProcessResult dynamic = RunTool({"readelf", "--dynamic", program.string()});
     EXPECT_EQ(dynamic.out.find("RPATH"), std::string::npos) << dynamic.out;
     EXPECT_EQ(dynamic.out.find("RUNPATH"), std::string::npos) << dynamic.out;
-#ifdef QM_BINARY_NAMES_SOURCES
+#ifdef QM_INSTRUMENTED_BUILD
     GTEST_SKIP() << "sanitizer and debug builds name their source files in the program";
 #else
     const std::string bytes = ReadWholeFile(program.string());
@@ -297,6 +297,9 @@ TEST_F(Installation, ManualPageIsCleanAndNamesEveryOption)
 
 TEST(DebianPackage, HoldsTheInstalledFilesAndDependsOnTheLinkedLibraries)
 {
+#ifdef QM_INSTRUMENTED_BUILD
+    GTEST_SKIP() << "packages are made from plain builds, not from sanitizer or debug builds";
+#endif
     TempDir work("qm-deb-");
     ASSERT_TRUE(work.Valid()) << work.Error();
     const fs::path config = fs::path(Env("QM_BINARY_DIR")) / "CPackConfig.cmake";
