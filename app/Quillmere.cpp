@@ -1,12 +1,18 @@
-// The program's one application object, and its entry.
+// The program's one application object, and the process entry.
 #include "app/KorvathApp.h"
+#include "app/VersionLine.h"
 #include "cli/ReportRun.h"
+
+#include <cstring>
 
 CKorvathApp theApp;
 
 int main(int argc, char** argv)
 {
-    // An option on the command line: the unattended report, with no display. None: the dialog.
+    // Answered before the framework starts, so that no display is needed for it.
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0)
+        return PrintVersion();
+    // Any other option: the unattended report, with no display. None: the dialog.
     if (IsReportCommandLine(argc, argv))
         return RunReportCommandLine(argc, argv);
 

@@ -8,6 +8,7 @@
 #include "platform/win/WindowRegistry.h"
 
 #include <QApplication>
+#include <QFileInfo>
 
 #include <cstdio>
 #include <cstdlib>
@@ -142,6 +143,11 @@ int AfxWinMain(int argc, char** argv)
     std::unique_ptr<QApplication> qapp;
     if (QCoreApplication::instance() == nullptr)
         qapp = std::make_unique<QApplication>(argc, argv);
+    // The desktop finds the program's entry and icon by this name (Wayland's application id):
+    // the executable's file name, as the entry that starts it is named.
+    if (QGuiApplication::desktopFileName().isEmpty())
+        QGuiApplication::setDesktopFileName(
+            QFileInfo(QString::fromStdU16String(winplat::ModulePath())).completeBaseName());
     QApplication::setQuitOnLastWindowClosed(false);
     int code = 0;
     if (app->InitInstance())

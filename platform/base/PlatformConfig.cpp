@@ -1,5 +1,7 @@
 #include "platform/base/PlatformConfig.h"
 
+#include "platform/base/HomeDirectory.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -56,10 +58,9 @@ std::string PlatformConfig::Path()
 {
     if (const char* p = std::getenv("WINPLAT_CONFIG"); p && *p)
         return p;
-    if (const char* x = std::getenv("XDG_CONFIG_HOME"); x && *x)
-        return std::string(x) + "/winplat/config.ini";
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "/") + "/.config/winplat/config.ini";
+    const std::string base = ConfigHome();
+    // Without any home there is no configuration: a name that no file has.
+    return base.empty() ? std::string() : base + "/winplat/config.ini";
 }
 
 PlatformConfig PlatformConfig::Parse(std::string_view text)

@@ -1,5 +1,6 @@
 #include "platform/mapi/MessagingConfig.h"
 
+#include "platform/base/HomeDirectory.h"
 #include "platform/base/PlatformConfig.h"
 #include "platform/mapi/MapiDefs.h"
 #include "platform/mapi/NotSupported.h"
@@ -67,10 +68,9 @@ std::string MessagingConfig::ProfileStorePath()
     auto cfg = PlatformConfig::Current();
     if (auto p = cfg->Get("messaging", "profiles"); p && !p->empty())
         return Resolve(*p);
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x == '/')
-        return std::string(x) + "/winplat/profiles.db";
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : "/tmp") + "/.local/share/winplat/profiles.db";
+    // Never a shared folder such as /tmp: without a home the store cannot be opened.
+    const std::string base = DataHome();
+    return base.empty() ? std::string() : base + "/winplat/profiles.db";
 }
 
 std::optional<ExchangeServerSettings> MessagingConfig::Server(std::string_view name)

@@ -152,6 +152,12 @@ HRESULT ProfileStore::Open(std::shared_ptr<ProfileStore>* out) noexcept
         {
             out->reset();
             std::string path = MessagingConfig::ProfileStorePath();
+            if (path.empty())
+            {
+                LogProblem("no folder for the profile database: neither HOME nor XDG_DATA_HOME "
+                           "is set, and the account has no home folder");
+                return MAPI_E_DISK_ERROR;
+            }
             if (!MakeParentDirectory(path))
             {
                 LogProblem("%s: cannot create the folder of the profile database", path.c_str());

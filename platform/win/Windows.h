@@ -10,3 +10,4 @@
 #include "platform/win/Threads.h"
 #include "platform/win/WinGdi.h"
 #include "platform/win/WinUser.h"
+#include "platform/win/WinVer.h"
