@@ -43,10 +43,15 @@ public:
             "localedef -i en_US -f ISO-8859-1 " + m_dir + "/en_US.ISO-8859-1 >/dev/null 2>&1";
         if (std::system(cmd.c_str()) != 0)
             return;
-        // newlocale reads LOCPATH at each call; only this one call should see it.
+        // Loaded through setlocale and copied: newlocale would leak the path list it makes
+        // of LOCPATH.
+        const std::string before = std::setlocale(LC_ALL, nullptr);
         setenv("LOCPATH", m_dir.c_str(), 1);
-        m_locale = newlocale(LC_ALL_MASK, "en_US.ISO-8859-1", static_cast<locale_t>(nullptr));
+        const bool loaded = std::setlocale(LC_ALL, "en_US.ISO-8859-1") != nullptr;
+        if (loaded)
+            m_locale = duplocale(LC_GLOBAL_LOCALE);
         unsetenv("LOCPATH");
+        std::setlocale(LC_ALL, before.c_str());
     }
     ~Latin1Locale()
     {
