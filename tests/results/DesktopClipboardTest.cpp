@@ -202,6 +202,13 @@ private:
 
 } // namespace
 
+// LeakSanitizer (address sanitizer builds): Qt's X11 platform talks to the session bus through
+// libdbus, which keeps a buffer for the life of the process.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
 int main(int argc, char** argv)
 {
     ::testing::InitGoogleTest(&argc, argv);
