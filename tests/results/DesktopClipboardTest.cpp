@@ -14,8 +14,10 @@
 #include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <random>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -165,6 +167,11 @@ public:
             m_pid = fork();
             if (m_pid == 0)
             {
+                // Ends with the test however it ends, and leaves its output pipes alone.
+                prctl(PR_SET_PDEATHSIG, SIGTERM);
+                const int devNull = open("/dev/null", O_WRONLY);
+                dup2(devNull, 1);
+                dup2(devNull, 2);
                 execlp("Xvfb", "Xvfb", name.c_str(), "-nolisten", "tcp", "-screen", "0",
                        "1024x768x24", static_cast<char*>(nullptr));
                 _exit(127);
@@ -201,6 +208,13 @@ private:
 };
 
 } // namespace
+
+// LeakSanitizer (address sanitizer builds): Qt's X11 platform talks to the session bus through
+// libdbus, which keeps a buffer for the life of the process.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
 
 int main(int argc, char** argv)
 {
