@@ -3,7 +3,10 @@
 #include "scan/StopFlag.h"
 
 #include <csignal>
-#include <ctime>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
 
 namespace
 {
@@ -34,22 +37,51 @@ void CStopSignals::BlockInProcess()
 
 CStopSignals::CStopSignals(CConsoleOutput& output) : m_output(output)
 {
+    const sigset_t set = StopSet();
+    m_signalFd = ::signalfd(-1, &set, SFD_CLOEXEC);
+    m_endFd = ::eventfd(0, EFD_CLOEXEC);
     m_thread = std::thread([this] { Loop(); });
 }
 
 CStopSignals::~CStopSignals()
 {
     m_bEnd = true;
+    const uint64_t one = 1;
+    if (m_endFd >= 0 && ::write(m_endFd, &one, sizeof one) != sizeof one)
+    {
+        // Seen at the wait's bound instead.
+    }
     m_thread.join();
+    if (m_signalFd >= 0)
+        ::close(m_signalFd);
+    if (m_endFd >= 0)
+        ::close(m_endFd);
+}
+
+int CStopSignals::NextSignal()
+{
+    if (m_signalFd < 0)
+    {
+        // Without a signal descriptor: the signals are taken in turns of a tenth of a second.
+        const sigset_t set = StopSet();
+        const timespec tick = {0, 100 * 1000 * 1000};
+        return sigtimedwait(&set, nullptr, &tick);
+    }
+    pollfd fds[2] = {{m_signalFd, POLLIN, 0}, {m_endFd, POLLIN, 0}};
+    // Bounded, so that the end is seen even if its event could not be sent.
+    if (::poll(fds, 2, 1000) <= 0 || (fds[1].revents & POLLIN) != 0)
+        return 0;
+    signalfd_siginfo info = {};
+    if (::read(m_signalFd, &info, sizeof info) != sizeof info)
+        return 0;
+    return static_cast<int>(info.ssi_signo);
 }
 
 void CStopSignals::Loop()
 {
-    const sigset_t set = StopSet();
-    const timespec tick = {0, 100 * 1000 * 1000};
     while (!m_bEnd)
     {
-        const int signal = sigtimedwait(&set, nullptr, &tick);
+        const int signal = NextSignal();
         if (signal <= 0)
             continue;
         int expected = 0;

@@ -25,9 +25,13 @@ public:
 
 private:
     void Loop();
+    // The next signal, or 0 when the wait ended without one.
+    int NextSignal();
 
     CConsoleOutput& m_output;
     std::atomic<int> m_nSignal{0};
     std::atomic<bool> m_bEnd{false};
+    int m_signalFd = -1; // the two signals, read instead of delivered
+    int m_endFd = -1;    // wakes the thread at the end of the run
     std::thread m_thread;
 };
