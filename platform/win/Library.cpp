@@ -14,12 +14,11 @@
 #include <QResource>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <map>
 #include <mutex>
 
-#ifndef WINPLAT_DEFAULT_WINDIR
-#error "WINPLAT_DEFAULT_WINDIR names the layer's Windows directory"
-#endif
 
 namespace winplat
 {
@@ -76,7 +75,12 @@ std::u16string WindowsDirectory()
 {
     if (const char* dir = std::getenv("WINPLAT_WINDIR"); dir != nullptr && *dir != 0)
         return FromUtf8(dir);
-    return FromUtf8(WINPLAT_DEFAULT_WINDIR);
+    // Beside the program's own folder, wherever it was installed: nothing points into a build.
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error)
+        return {};
+    return FromUtf8((self.parent_path().parent_path() / "lib/winplat/windows").string());
 }
 
 std::string NativePath(std::u16string_view path)

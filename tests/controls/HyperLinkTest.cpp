@@ -229,11 +229,16 @@ TEST_F(HyperLinkTest, HandCursorComesFromTheHelpProgramsModule)
 TEST_F(HyperLinkTest, WithoutTheHelpProgramsModuleTheLinkSetsNoCursor)
 {
     qmtest::TempDir empty("no-windows");
+    const char* before = std::getenv("WINPLAT_WINDIR");
+    const std::string saved = before != nullptr ? before : "";
     ::setenv("WINPLAT_WINDIR", empty.Path().c_str(), 1);
     ProbeLink link;
     const bool attached =
         link.SubclassWindow(host.Add(u"www.example.com", SS_LEFT, {10, 10, 200, 30}));
-    ::unsetenv("WINPLAT_WINDIR");
+    if (before != nullptr)
+        ::setenv("WINPLAT_WINDIR", saved.c_str(), 1);
+    else
+        ::unsetenv("WINPLAT_WINDIR");
     ASSERT_TRUE(attached);
     EXPECT_EQ(link.m_hHandCursor, nullptr);
     EXPECT_EQ(link.SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(link.m_hWnd),

@@ -40,6 +40,7 @@ std::string Env(const char* name)
 // Relative to the prefix: every file an installation holds, and nothing else.
 const std::set<std::string> kInstalledFiles = {
     "bin/quillmere",
+    "lib/winplat/windows/winhlp32.exe",
     "share/applications/quillmere.desktop",
     "share/icons/hicolor/16x16/apps/quillmere.png",
     "share/icons/hicolor/256x256/apps/quillmere.png",
