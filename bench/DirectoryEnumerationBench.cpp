@@ -4,6 +4,7 @@
 //   directory_enumeration_bench [mailboxes=100000] [runs=3]
 #include "bench/ProcessMemory.h"
 #include "scan/MailboxScanner.h"
+#include "bench/ScanFloor.h"
 #include "tests/platform/ads/DirectoryTestSupport.h"
 #include "tests/scan/MessageBoxLog.h"
 
@@ -30,24 +31,7 @@ double RunLdapsearch(const SlapdServer& server)
 {
     std::string uri = "ldap://" + server.Host() + ":" + std::to_string(server.Port());
     std::string bindDn = "cn=user100000,ou=Users," + server.Suffix();
-    std::vector<std::string> args = {"ldapsearch",
-                                     "-LLL",
-                                     "-x",
-                                     "-ZZ",
-                                     "-H",
-                                     uri,
-                                     "-D",
-                                     bindDn,
-                                     "-w",
-                                     "Secret1!",
-                                     "-b",
-                                     server.Suffix(),
-                                     "-E",
-                                     "pr=1000/noprompt",
-                                     "(&(mailnickname=*)(objectCategory=person))",
-                                     "cn",
-                                     "legacyExchangeDN",
-                                     "msExchHideFromAddressLists"};
+    std::vector<std::string> args = qmbench::LdapsearchMailboxes(uri, bindDn, server.Suffix());
     std::vector<char*> argv;
     for (auto& a : args)
         argv.push_back(a.data());

@@ -4,6 +4,7 @@
 // times, their ratio and the peak memory of the quillmere process.
 //
 //   report_cli_bench [mailboxes=100000]
+#include "bench/ScanFloor.h"
 #include "tests/platform/ads/DirectoryTestSupport.h"
 #include "tests/util/ProcessRunner.h"
 #include "tests/util/TempDir.h"
@@ -20,26 +21,12 @@
 #include <unistd.h>
 
 using namespace qmtest;
-using Clock = std::chrono::steady_clock;
+using qmbench::Clock;
+using qmbench::Run;
+using qmbench::Seconds;
 
 namespace
 {
-
-double Seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-bool Run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {})
-{
-    ProcessOptions options;
-    options.environment = env;
-    options.timeout = std::chrono::minutes(10);
-    ProcessResult r = RunProcess(argv, options);
-    if (!r.Succeeded())
-        std::fprintf(stderr, "%s\n", r.Describe().c_str());
-    return r.Succeeded();
-}
 
 // When each line of the run's standard error arrived, in seconds from the start.
 struct TimedLine
@@ -148,42 +135,17 @@ int main(int argc, char** argv)
     const std::vector<std::string> cronEnv = {"HOME=" + home, "PATH=/usr/bin:/bin",
                                               "QUILLMERE_PASSWORD=Secret1!"};
 
-    const std::vector<std::string> ldapsearch = {"ldapsearch",
-                                                 "-LLL",
-                                                 "-x",
-                                                 "-ZZ",
-                                                 "-H",
-                                                 server.LdapUri(),
-                                                 "-D",
-                                                 UserDn(server.Options(), "Administrator"),
-                                                 "-w",
-                                                 "Secret1!",
-                                                 "-b",
-                                                 server.Suffix(),
-                                                 "-E",
-                                                 "pr=1000/noprompt",
-                                                 "(&(mailnickname=*)(objectCategory=person))",
-                                                 "cn",
-                                                 "legacyExchangeDN",
-                                                 "msExchHideFromAddressLists"};
-    const std::vector<std::string> sqlite = {
-        "sqlite3", store,
-        "SELECT m.dn, f.ost_id IS NOT NULL FROM mailbox m JOIN root_folder f "
-        "ON f.mailbox = m.id WHERE f.display_name = 'Top of Information Store'"};
-
-    // Both once to warm the caches, then measured.
+    // quillmere once to warm its caches, then the floor (warmed and timed), then quillmere timed.
     long peakKb = 0;
-    Run(ldapsearch, server.ClientEnvironment());
-    Run(sqlite);
     if (RunMeasured(report, cronEnv, &peakKb) != 0)
     {
         std::fprintf(stderr, "quillmere --report failed\n");
         return 1;
     }
-    auto f0 = Clock::now();
-    if (!Run(ldapsearch, server.ClientEnvironment()) || !Run(sqlite))
+    const double floor =
+        qmbench::MeasureFloor(server, UserDn(server.Options(), "Administrator"), store);
+    if (floor < 0)
         return 1;
-    const double floor = Seconds(f0);
 
     auto r0 = Clock::now();
     std::vector<TimedLine> lines;

@@ -5,6 +5,7 @@
 //   scan_bench [mailboxes=100000]
 #include "bench/ProcessMemory.h"
 #include "scan/MailboxScanner.h"
+#include "bench/ScanFloor.h"
 #include "tests/platform/ads/DirectoryTestSupport.h"
 #include "tests/scan/MessageBoxLog.h"
 #include "tests/util/ProcessRunner.h"
@@ -19,26 +20,12 @@
 #include <sstream>
 
 using namespace qmtest;
-using Clock = std::chrono::steady_clock;
+using qmbench::Clock;
+using qmbench::Run;
+using qmbench::Seconds;
 
 namespace
 {
-
-double Seconds(Clock::time_point since)
-{
-    return std::chrono::duration<double>(Clock::now() - since).count();
-}
-
-bool Run(const std::vector<std::string>& argv, const std::vector<std::string>& env = {})
-{
-    ProcessOptions options;
-    options.environment = env;
-    options.timeout = std::chrono::minutes(10);
-    ProcessResult r = RunProcess(argv, options);
-    if (!r.Succeeded())
-        std::fprintf(stderr, "%s\n", r.Describe().c_str());
-    return r.Succeeded();
-}
 
 } // namespace
 
@@ -76,34 +63,10 @@ int main(int argc, char** argv)
     MessageBoxLog boxes;
 
     // The floor: the same entries from the directory, the same rows from the store.
-    std::vector<std::string> ldapsearch = {"ldapsearch",
-                                           "-LLL",
-                                           "-x",
-                                           "-ZZ",
-                                           "-H",
-                                           server.LdapUri(),
-                                           "-D",
-                                           UserDn(server.Options(), "Administrator"),
-                                           "-w",
-                                           "Secret1!",
-                                           "-b",
-                                           server.Suffix(),
-                                           "-E",
-                                           "pr=1000/noprompt",
-                                           "(&(mailnickname=*)(objectCategory=person))",
-                                           "cn",
-                                           "legacyExchangeDN",
-                                           "msExchHideFromAddressLists"};
-    std::vector<std::string> sqlite = {
-        "sqlite3", store,
-        "SELECT m.dn, f.ost_id IS NOT NULL FROM mailbox m JOIN root_folder f "
-        "ON f.mailbox = m.id WHERE f.display_name = 'Top of Information Store'"};
-    Run(ldapsearch, server.ClientEnvironment()); // warm both caches
-    Run(sqlite);
-    auto f0 = Clock::now();
-    if (!Run(ldapsearch, server.ClientEnvironment()) || !Run(sqlite))
+    const double floor =
+        qmbench::MeasureFloor(server, UserDn(server.Options(), "Administrator"), store);
+    if (floor < 0)
         return 1;
-    double floor = Seconds(f0);
 
     malloc_trim(0);
     long before = ProcStatusKb("VmRSS:");

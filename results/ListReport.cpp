@@ -1,11 +1,10 @@
 #include "results/ListReport.h"
 
+#include "results/ListText.h"
 #include "results/MakeCsvFile.h"
 
 namespace
 {
-constexpr int kHeadingBuffer = 256;
-
 void ShowError(CMakeCsvFile& csv)
 {
     AfxMessageBox(csv.GetErrorMessage(), MB_OK | MB_ICONEXCLAMATION);
@@ -45,13 +44,9 @@ void WriteListReport(CListCtrl& list, CString strPath)
     const int nColumns = pHeader != nullptr ? pHeader->GetItemCount() : 0;
     for (int i = 0; i < nColumns; ++i)
     {
-        WCHAR szText[kHeadingBuffer] = {};
-        HDITEM hdi{};
-        hdi.mask = HDI_TEXT;
-        hdi.pszText = szText;
-        hdi.cchTextMax = kHeadingBuffer;
-        if (pHeader->GetItem(i, &hdi))
-            arrHeadings.Add(szText);
+        CString strText;
+        if (GetColumnHeading(pHeader, i, strText))
+            arrHeadings.Add(strText);
     }
 
     const int nItems = list.GetItemCount();

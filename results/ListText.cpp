@@ -9,6 +9,18 @@ namespace
 constexpr int kHeadingBuffer = 256;
 } // namespace
 
+BOOL GetColumnHeading(CHeaderCtrl* pHeader, int nColumn, CString& strText)
+{
+    WCHAR szText[kHeadingBuffer] = {};
+    HDITEM hdi{};
+    hdi.mask = HDI_TEXT;
+    hdi.pszText = szText;
+    hdi.cchTextMax = kHeadingBuffer;
+    const BOOL bRead = pHeader->GetItem(nColumn, &hdi);
+    strText = szText;
+    return bRead;
+}
+
 CString GetHeadingLine(CListCtrl& list)
 {
     CString strLine;
@@ -16,13 +28,9 @@ CString GetHeadingLine(CListCtrl& list)
     const int nColumns = pHeader != nullptr ? pHeader->GetItemCount() : 0;
     for (int i = 0; i < nColumns; ++i)
     {
-        WCHAR szText[kHeadingBuffer] = {};
-        HDITEM hdi{};
-        hdi.mask = HDI_TEXT;
-        hdi.pszText = szText;
-        hdi.cchTextMax = kHeadingBuffer;
-        pHeader->GetItem(i, &hdi);
-        strLine += szText;
+        CString strText;
+        GetColumnHeading(pHeader, i, strText);
+        strLine += strText;
         if (i < nColumns - 1)
             strLine += _T("          ");
     }

@@ -3,6 +3,10 @@
 
 #include "platform/afx/Afx.h"
 
+// The text of one column heading, read into a buffer of 256 characters; FALSE when the header
+// cannot give it.
+BOOL GetColumnHeading(CHeaderCtrl* pHeader, int nColumn, CString& strText);
+
 // The column headings in column order, ten spaces apart; no line end.
 CString GetHeadingLine(CListCtrl& list);
 

@@ -1,5 +1,32 @@
 #include "results/MakeCsvFile.h"
 
+namespace
+{
+
+// One step of the file layer: whatever it throws becomes the writer's recorded error for that
+// step (1 write, 2 close), and FALSE.
+template <class Step> BOOL Attempt(CMakeCsvFile& csv, int nErrorStep, Step step)
+{
+    try
+    {
+        step();
+    }
+    catch (CException* e)
+    {
+        e->Delete();
+        csv.SetError(nErrorStep);
+        return FALSE;
+    }
+    catch (...)
+    {
+        csv.SetError(nErrorStep);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+} // namespace
+
 CMakeCsvFile::CMakeCsvFile() : m_nColumns(0) {}
 
 CMakeCsvFile::~CMakeCsvFile()
@@ -21,22 +48,7 @@ BOOL CMakeCsvFile::Create(CString strPath)
 
 BOOL CMakeCsvFile::WriteText(const CString& strText)
 {
-    try
-    {
-        m_file.WriteString(strText);
-    }
-    catch (CException* e)
-    {
-        e->Delete();
-        SetError(1);
-        return FALSE;
-    }
-    catch (...)
-    {
-        SetError(1);
-        return FALSE;
-    }
-    return TRUE;
+    return Attempt(*this, 1, [&] { m_file.WriteString(strText); });
 }
 
 BOOL CMakeCsvFile::WriteHeader(CString strSoftware, CString strDateTime)
@@ -48,21 +60,8 @@ BOOL CMakeCsvFile::WriteHeader(CString strSoftware, CString strDateTime)
 
 BOOL CMakeCsvFile::WriteCells(const CStringArray& arrCells, INT_PTR nCells)
 {
-    try
-    {
-        m_file.SeekToEnd();
-    }
-    catch (CException* e)
-    {
-        e->Delete();
-        SetError(1);
+    if (!Attempt(*this, 1, [&] { m_file.SeekToEnd(); }))
         return FALSE;
-    }
-    catch (...)
-    {
-        SetError(1);
-        return FALSE;
-    }
     for (INT_PTR i = 0; i < nCells; ++i)
     {
         const CString strCell = i < arrCells.GetSize() ? arrCells[i] : CString();
@@ -85,22 +84,7 @@ BOOL CMakeCsvFile::WriteRow(const CStringArray& arrCells)
 
 BOOL CMakeCsvFile::Close()
 {
-    try
-    {
-        m_file.Close();
-    }
-    catch (CException* e)
-    {
-        e->Delete();
-        SetError(2);
-        return FALSE;
-    }
-    catch (...)
-    {
-        SetError(2);
-        return FALSE;
-    }
-    return TRUE;
+    return Attempt(*this, 2, [&] { m_file.Close(); });
 }
 
 CString CMakeCsvFile::GetErrorMessage()

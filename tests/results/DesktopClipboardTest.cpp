@@ -2,6 +2,7 @@
 // Starts its own Xvfb on a free display and runs Qt on it (xcb), so no desktop is needed.
 #include "app/KorvathDlg.h"
 #include "platform/win/Automation.h"
+#include "tests/results/MainDialogRun.h"
 #include "tests/util/ProcessRunner.h"
 
 #include <QApplication>
@@ -64,21 +65,7 @@ qmtest::ProcessResult RunServing(const std::vector<std::string>& argv,
     return result;
 }
 
-void RunMainDialog(const std::function<void(CKorvathDlg&, HWND)>& body)
-{
-    CKorvathDlg dlg;
-    automation::SetDialogHandler(
-        [&](HWND h, unsigned id)
-        {
-            if (id != IDD_MAIN)
-                return;
-            body(dlg, h);
-            if (IsWindow(h))
-                automation::Click(GetDlgItem(h, IDCANCEL));
-        });
-    dlg.DoModal();
-    automation::SetDialogHandler({});
-}
+using qmtest::RunMainDialog;
 
 TEST(DesktopClipboard, AnotherProgramPastesWhatCopyPutThere)
 {

@@ -2,6 +2,7 @@
 // Remove, and Save.
 #include "app/KorvathDlg.h"
 #include "platform/win/Automation.h"
+#include "tests/results/MainDialogRun.h"
 #include "platform/win/Controls.h"
 #include "platform/win/Window.h"
 #include "results/ListSelection.h"
@@ -38,22 +39,7 @@ namespace
 
 using qmtest::ReadWholeFile;
 
-// Runs the main dialog modally; body runs inside its modal loop, then the dialog is closed.
-void RunMainDialog(const std::function<void(CKorvathDlg&, HWND)>& body)
-{
-    CKorvathDlg dlg;
-    automation::SetDialogHandler(
-        [&](HWND h, unsigned id)
-        {
-            if (id != IDD_MAIN)
-                return;
-            body(dlg, h);
-            if (IsWindow(h))
-                automation::Click(GetDlgItem(h, IDCANCEL));
-        });
-    dlg.DoModal();
-    automation::SetDialogHandler({});
-}
+using qmtest::RunMainDialog;
 
 std::u16string Dn(int i)
 {
