@@ -242,8 +242,8 @@ void CKorvathDlg::TrackListMenu(CListCtrl& list)
     CMenu* pPopup = m_menuList.GetSubMenu(0);
     if (pPopup == nullptr)
         return;
-    const UINT nCommand = static_cast<UINT>(
-        pPopup->TrackPopupMenu(TPM_RETURNCMD, ptScreen.x, ptScreen.y, &list));
+    const UINT nCommand =
+        static_cast<UINT>(pPopup->TrackPopupMenu(TPM_RETURNCMD, ptScreen.x, ptScreen.y, &list));
     if (nCommand == ID_LIST_COPY)
         CopySelectedToClipboard(list);
     else if (nCommand == ID_LIST_REMOVE)

@@ -3,8 +3,8 @@
 //
 //   directory_enumeration_bench [mailboxes=100000] [runs=3]
 #include "bench/ProcessMemory.h"
-#include "scan/MailboxScanner.h"
 #include "bench/ScanFloor.h"
+#include "scan/MailboxScanner.h"
 #include "tests/platform/ads/DirectoryTestSupport.h"
 #include "tests/scan/MessageBoxLog.h"
 

@@ -56,8 +56,8 @@ void CatchUpView(CListCtrl& list)
 struct Timing
 {
     double fill = 0;
-    double op = 0;       // the operation alone
-    double opShown = 0;  // and the view caught up with it
+    double op = 0;      // the operation alone
+    double opShown = 0; // and the view caught up with it
 };
 
 enum class Op
@@ -175,8 +175,8 @@ Timing ResultsBenchApp::Run(CKorvathDlg& main, Op op, const CStringArray& items)
     {
         Check(OpenClipboard(nullptr) != FALSE, "clipboard not opened");
         HANDLE h = GetClipboardData(CF_UNICODETEXT);
-        const auto* text = h ? static_cast<const char16_t*>(GlobalLock(static_cast<HGLOBAL>(h)))
-                             : nullptr;
+        const auto* text =
+            h ? static_cast<const char16_t*>(GlobalLock(static_cast<HGLOBAL>(h))) : nullptr;
         const std::u16string copied = text ? text : u"";
         if (h)
             GlobalUnlock(static_cast<HGLOBAL>(h));

@@ -4,8 +4,8 @@
 //
 //   scan_bench [mailboxes=100000]
 #include "bench/ProcessMemory.h"
-#include "scan/MailboxScanner.h"
 #include "bench/ScanFloor.h"
+#include "scan/MailboxScanner.h"
 #include "tests/platform/ads/DirectoryTestSupport.h"
 #include "tests/scan/MessageBoxLog.h"
 #include "tests/util/ProcessRunner.h"

@@ -228,7 +228,8 @@ void CHyperLink::OnTimer(UINT_PTR nIDEvent)
 {
     // There is no leave notification to rely on: each tick looks where the pointer is.
     const DWORD dwPos = GetMessagePos();
-    CPoint point(GET_X_LPARAM(static_cast<LPARAM>(dwPos)), GET_Y_LPARAM(static_cast<LPARAM>(dwPos)));
+    CPoint point(GET_X_LPARAM(static_cast<LPARAM>(dwPos)),
+                 GET_Y_LPARAM(static_cast<LPARAM>(dwPos)));
     ScreenToClient(&point);
 
     CRect rect;

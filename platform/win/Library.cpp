@@ -15,10 +15,9 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
 #include <map>
 #include <mutex>
-
+#include <system_error>
 
 namespace winplat
 {

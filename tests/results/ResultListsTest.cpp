@@ -2,11 +2,11 @@
 // Remove, and Save.
 #include "app/KorvathDlg.h"
 #include "platform/win/Automation.h"
-#include "tests/results/MainDialogRun.h"
 #include "platform/win/Controls.h"
 #include "platform/win/Window.h"
 #include "results/ListSelection.h"
 #include "tests/platform/win/GuiTest.h"
+#include "tests/results/MainDialogRun.h"
 #include "tests/util/FileHolder.h"
 #include "tests/util/TempDir.h"
 
