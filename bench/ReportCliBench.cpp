@@ -43,13 +43,8 @@ int RunMeasured(const std::vector<std::string>& argv, const std::vector<std::str
     int errPipe[2];
     if (::pipe2(errPipe, O_CLOEXEC) != 0)
         return -1;
-    std::vector<char*> args, envp;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& e : env)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
+    std::vector<char*> args = qmtest::ExecPointers(argv);
+    std::vector<char*> envp = qmtest::ExecPointers(env);
     const pid_t pid = ::fork();
     if (pid == 0)
     {

@@ -1,5 +1,7 @@
 #include "tests/cli/CliChild.h"
 
+#include "tests/util/ProcessRunner.h"
+
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -63,13 +65,8 @@ bool CliChild::Start(const std::vector<std::string>& argv, const std::vector<std
         ::fcntl(errWrite, F_SETFD, FD_CLOEXEC);
     }
 
-    std::vector<char*> args, envp;
-    for (const std::string& a : argv)
-        args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    for (const std::string& e : env)
-        envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
+    std::vector<char*> args = qmtest::ExecPointers(argv);
+    std::vector<char*> envp = qmtest::ExecPointers(env);
     const bool terminal = errorOutput == ErrorOutput::Terminal;
 
     m_start = Clock::now();

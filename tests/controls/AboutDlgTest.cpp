@@ -16,14 +16,14 @@
 #include <string>
 
 namespace automation = winplat::automation;
+using linktest::kHover;
+using linktest::kNormal;
+using linktest::kVisited;
 using linktest::Shows;
 using linktest::WidgetOf;
 
 namespace
 {
-
-constexpr COLORREF kNormal = RGB(0, 0, 238);
-constexpr COLORREF kVisited = RGB(85, 26, 139);
 
 // Runs the About box; body drives it once it is on the screen, then OK ends it.
 void RunAbout(const std::function<void(HWND)>& body)

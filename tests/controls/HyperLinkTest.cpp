@@ -18,15 +18,14 @@
 #include <string>
 
 namespace automation = winplat::automation;
+using linktest::kHover;
+using linktest::kNormal;
+using linktest::kVisited;
 using linktest::Shows;
 using linktest::WidgetOf;
 
 namespace
 {
-
-constexpr COLORREF kNormal = RGB(0, 0, 238);
-constexpr COLORREF kVisited = RGB(85, 26, 139);
-constexpr COLORREF kHover = RGB(255, 0, 0);
 
 class ProbeLink : public CHyperLink
 {

@@ -11,6 +11,11 @@
 namespace linktest
 {
 
+// A link's colours: normal, after a successful open, under the pointer.
+constexpr COLORREF kNormal = RGB(0, 0, 238);
+constexpr COLORREF kVisited = RGB(85, 26, 139);
+constexpr COLORREF kHover = RGB(255, 0, 0);
+
 inline QWidget* WidgetOf(HWND h)
 {
     auto w = winplat::WindowOf(h);

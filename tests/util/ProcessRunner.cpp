@@ -85,16 +85,6 @@ std::vector<std::string> MergedEnvironment(const std::vector<std::string>& overr
     return merged;
 }
 
-std::vector<char*> PointerArray(std::vector<std::string>& strings)
-{
-    std::vector<char*> pointers;
-    pointers.reserve(strings.size() + 1);
-    for (auto& s : strings)
-        pointers.push_back(s.data());
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
 // Writes without letting a child that closed its stdin early kill us with
 // SIGPIPE: the signal is blocked for this thread and a pending one consumed.
 ssize_t WriteNoSigpipe(int fd, const char* data, size_t size)
@@ -182,8 +172,8 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
 
     std::vector<std::string> args = argv;
     std::vector<std::string> env = MergedEnvironment(options.environment);
-    std::vector<char*> argPointers = PointerArray(args);
-    std::vector<char*> envPointers = PointerArray(env);
+    std::vector<char*> argPointers = ExecPointers(args);
+    std::vector<char*> envPointers = ExecPointers(env);
 
     pid_t pid = -1;
     int spawnError = posix_spawnp(&pid, args[0].c_str(), &actions, &attr, argPointers.data(),
@@ -275,6 +265,16 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, const ProcessOpti
     if (!result.timedOut && WIFEXITED(status))
         result.exitCode = WEXITSTATUS(status);
     return result;
+}
+
+std::vector<char*> ExecPointers(const std::vector<std::string>& strings)
+{
+    std::vector<char*> pointers;
+    pointers.reserve(strings.size() + 1);
+    for (const auto& s : strings)
+        pointers.push_back(const_cast<char*>(s.c_str())); // exec takes them as char*, unchanged
+    pointers.push_back(nullptr);
+    return pointers;
 }
 
 } // namespace qmtest

@@ -32,4 +32,7 @@ struct ProcessResult
 [[nodiscard]] ProcessResult RunProcess(const std::vector<std::string>& argv,
                                        const ProcessOptions& options = {});
 
+// The strings as the null-terminated array execve takes; valid while strings lives.
+[[nodiscard]] std::vector<char*> ExecPointers(const std::vector<std::string>& strings);
+
 } // namespace qmtest
