@@ -208,10 +208,12 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     if (!OnPath("Xvfb") || !OnPath("xclip"))
     {
-        // tools/setup-debian installs both; without them there is no display to test on.
-        std::fprintf(stderr, "DesktopClipboardTest: Xvfb or xclip missing; nothing tested\n");
-        GTEST_FLAG_SET(filter, "-*");
-        return RUN_ALL_TESTS();
+        // tools/setup-debian installs both; a run without them has tested nothing, which is no
+        // pass.
+        std::fprintf(stderr,
+                     "DesktopClipboardTest: Xvfb or xclip missing (tools/setup-debian installs "
+                     "both)\n");
+        return 1;
     }
     VirtualDisplay display;
     if (!display.Start())
