@@ -1,5 +1,6 @@
 #include "platform/afx/CListCtrl.h"
 
+#include <iterator>
 #include <map>
 #include <memory>
 
@@ -108,17 +109,22 @@ UINT CListCtrl::GetItemState(int nItem, UINT nMask) const
 
 CString CListCtrl::GetItemText(int nItem, int nSubItem) const
 {
+    // Most texts fit the first buffer, which lives on the stack: one allocation per text.
+    WCHAR first[256];
+    const int n = GetItemText(nItem, nSubItem, first, static_cast<int>(std::size(first)));
+    if (n < static_cast<int>(std::size(first)) - 1)
+        return CString(first, n);
     CString text;
-    for (int size = 256;; size *= 2)
+    for (int size = 512;; size *= 2)
     {
         LVITEM item{};
         item.iSubItem = nSubItem;
         item.cchTextMax = size;
         item.pszText = text.GetBuffer(size);
-        const int n = static_cast<int>(SendMessage(LVM_GETITEMTEXT, static_cast<WPARAM>(nItem),
-                                                   reinterpret_cast<LPARAM>(&item)));
-        text.ReleaseBuffer(n);
-        if (n < size - 1)
+        const int got = static_cast<int>(SendMessage(LVM_GETITEMTEXT, static_cast<WPARAM>(nItem),
+                                                     reinterpret_cast<LPARAM>(&item)));
+        text.ReleaseBuffer(got);
+        if (got < size - 1)
             return text;
     }
 }

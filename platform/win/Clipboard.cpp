@@ -8,6 +8,8 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QString>
+#include <algorithm>
 
 #include <atomic>
 #include <cstdio>
@@ -51,27 +53,27 @@ void FreeOwned(ClipboardState& s)
     s.owned.clear();
 }
 
-// The text of a block: UTF-16 up to its first zero, never past its end.
-std::u16string TextOfBlock(HGLOBAL h, bool wide)
+// The text of a block: UTF-16 up to its first zero, never past its end. Copied once, straight
+// into the string the desktop's clipboard keeps (a large copy is megabytes).
+QString TextOfBlock(HGLOBAL h, bool wide)
 {
     const SIZE_T size = GlobalSize(h);
     const auto* p = static_cast<const char*>(GlobalLock(h));
     if (p == nullptr)
         return {};
-    std::u16string text;
+    QString text;
     if (wide)
     {
-        const SIZE_T units = size / sizeof(char16_t);
         const auto* w = reinterpret_cast<const char16_t*>(p);
-        SIZE_T n = 0;
-        while (n < units && w[n] != 0)
-            ++n;
-        text.assign(w, n);
+        const char16_t* end = w + size / sizeof(char16_t);
+        const char16_t* zero = std::find(w, end, u'\0');
+        text = QString(reinterpret_cast<const QChar*>(w), static_cast<qsizetype>(zero - w));
     }
     else
     {
         const SIZE_T n = strnlen(p, size);
-        text = CString(std::string(p, n).c_str()).Str();
+        const std::u16string wideText = CString(std::string(p, n).c_str()).Str();
+        text = QString::fromUtf16(wideText.data(), static_cast<qsizetype>(wideText.size()));
     }
     GlobalUnlock(h);
     return text;
@@ -93,7 +95,7 @@ void CountChanges(QClipboard* clipboard)
                      [] { g_changes.fetch_add(1, std::memory_order_relaxed); });
 }
 
-bool PutOnDesktop(const std::u16string* text)
+bool PutOnDesktop(const QString* text)
 {
     bool done = false;
     UiThread::Invoke(
@@ -106,8 +108,7 @@ bool PutOnDesktop(const std::u16string* text)
             if (text == nullptr)
                 clipboard->clear();
             else
-                clipboard->setText(
-                    QString::fromUtf16(text->data(), static_cast<qsizetype>(text->size())));
+                clipboard->setText(*text);
             // After the change has been counted: the content is ours from here on.
             g_ourChange.store(g_changes.load(std::memory_order_relaxed), std::memory_order_relaxed);
             done = true;
@@ -185,7 +186,7 @@ HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) noexcept
         return nullptr;
     try
     {
-        const std::u16string text = winplat::TextOfBlock(h, uFormat == CF_UNICODETEXT);
+        const QString text = winplat::TextOfBlock(h, uFormat == CF_UNICODETEXT);
         if (!winplat::PutOnDesktop(&text))
             return nullptr;
         std::lock_guard lock(s.mutex);

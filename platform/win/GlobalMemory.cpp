@@ -3,6 +3,7 @@
 #include "platform/win/Automation.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -15,9 +16,15 @@ namespace winplat
 namespace
 {
 
+struct FreeBytes
+{
+    void operator()(char* p) const noexcept { std::free(p); }
+};
+using Bytes = std::unique_ptr<char, FreeBytes>;
+
 struct Block
 {
-    std::unique_ptr<char[]> data;
+    Bytes data;
     SIZE_T size = 0;     // what the owner asked for
     SIZE_T capacity = 0; // what is reserved
     UINT lockCount = 0;
@@ -44,10 +51,22 @@ bool WithinLimit(const Heap& heap, SIZE_T more)
     return heap.limit == 0 || (heap.reserved + more <= heap.limit && more <= heap.limit);
 }
 
-std::unique_ptr<char[]> Reserve(SIZE_T bytes)
+Bytes Reserve(SIZE_T bytes)
 {
     // At least one byte, so that a block of size 0 still has an address.
-    return std::unique_ptr<char[]>(new (std::nothrow) char[bytes > 0 ? bytes : 1]);
+    return Bytes(static_cast<char*>(std::malloc(bytes > 0 ? bytes : 1)));
+}
+
+// Grows in place where the allocator can, and a large block is moved by remapping its pages
+// rather than copying them: a block grown item by item to megabytes stays cheap.
+bool Regrow(Bytes& data, SIZE_T bytes)
+{
+    void* grown = std::realloc(data.get(), bytes);
+    if (grown == nullptr)
+        return false; // the old block is untouched and still ours
+    (void)data.release();
+    data.reset(static_cast<char*>(grown));
+    return true;
 }
 
 Block* Find(Heap& heap, HGLOBAL h)
@@ -129,14 +148,11 @@ HGLOBAL GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) noexcept
         capacity = dwBytes;
     if (!winplat::WithinLimit(heap, capacity - block->capacity))
         return nullptr;
-    auto data = winplat::Reserve(capacity);
-    if (!data)
+    if (!winplat::Regrow(block->data, capacity))
         return nullptr;
-    std::memcpy(data.get(), block->data.get(), block->size);
     if (uFlags & GMEM_ZEROINIT)
-        std::memset(data.get() + block->size, 0, dwBytes - block->size);
+        std::memset(block->data.get() + block->size, 0, dwBytes - block->size);
     heap.reserved += capacity - block->capacity;
-    block->data = std::move(data);
     block->capacity = capacity;
     block->size = dwBytes;
     if (block->moveable)

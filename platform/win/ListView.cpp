@@ -285,7 +285,8 @@ int ListViewWindow::GetItemText(int index, LVITEMW& item) const
         return 0;
     const Item& it = m_items[static_cast<size_t>(index)];
     const size_t sub = static_cast<size_t>(std::max(0, item.iSubItem));
-    const std::u16string text = sub < it.texts.size() ? it.texts[sub] : std::u16string();
+    static const std::u16string none;
+    const std::u16string& text = sub < it.texts.size() ? it.texts[sub] : none;
     const size_t n = std::min<size_t>(text.size(), static_cast<size_t>(item.cchTextMax - 1));
     std::copy_n(text.data(), n, item.pszText);
     item.pszText[n] = 0;
