@@ -6,6 +6,9 @@
 #include "platform/afx/CMenu.h"
 #include "platform/win/MessageLoop.h"
 
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <map>
@@ -25,7 +28,20 @@ struct PermanentMap
 {
     std::mutex mutex;
     std::map<HWND, CWnd*> map;
+    std::atomic<std::uint64_t> changes{0}; // attaches and detaches so far
 };
+
+// The last permanent lookups of this thread: every message looks its window up, and a control's
+// messages come in runs. Valid while no window was attached or detached since.
+struct RecentPermanent
+{
+    HWND handle = nullptr;
+    CWnd* wnd = nullptr;
+    std::uint64_t changes = ~std::uint64_t{0};
+};
+constexpr size_t kRecentPermanent = 4;
+thread_local std::array<RecentPermanent, kRecentPermanent> t_recentPermanent;
+thread_local size_t t_nextRecentPermanent = 0;
 
 PermanentMap& Permanent()
 {
@@ -103,9 +119,16 @@ CWnd* CWnd::FromHandlePermanent(HWND hWnd)
     if (hWnd == nullptr)
         return nullptr;
     PermanentMap& p = Permanent();
+    const std::uint64_t changes = p.changes.load(std::memory_order_acquire);
+    for (const RecentPermanent& recent : t_recentPermanent)
+        if (recent.handle == hWnd && recent.changes == changes)
+            return recent.wnd;
     std::lock_guard lock(p.mutex);
     auto it = p.map.find(hWnd);
-    return it == p.map.end() ? nullptr : it->second;
+    CWnd* wnd = it == p.map.end() ? nullptr : it->second;
+    t_recentPermanent[t_nextRecentPermanent++ % kRecentPermanent] = {
+        hWnd, wnd, p.changes.load(std::memory_order_relaxed)};
+    return wnd;
 }
 
 CWnd* CWnd::FromHandle(HWND hWnd)
@@ -135,6 +158,7 @@ BOOL CWnd::Attach(HWND hWndNew)
     if (p.map.count(hWndNew) != 0)
         return FALSE; // one object per window
     p.map.emplace(hWndNew, this);
+    p.changes.fetch_add(1, std::memory_order_release);
     m_hWnd = hWndNew;
     return TRUE;
 }
@@ -148,7 +172,10 @@ HWND CWnd::Detach()
         std::lock_guard lock(p.mutex);
         auto it = p.map.find(h);
         if (it != p.map.end() && it->second == this)
+        {
             p.map.erase(it);
+            p.changes.fetch_add(1, std::memory_order_release);
+        }
     }
     m_hWnd = nullptr;
     m_pfnSuper = nullptr;

@@ -53,8 +53,7 @@ void FreeOwned(ClipboardState& s)
     s.owned.clear();
 }
 
-// The text of a block: UTF-16 up to its first zero, never past its end. Copied once, straight
-// into the string the desktop's clipboard keeps (a large copy is megabytes).
+// The text of a block: UTF-16 up to its first zero, never past its end.
 QString TextOfBlock(HGLOBAL h, bool wide)
 {
     const SIZE_T size = GlobalSize(h);
@@ -79,6 +78,42 @@ QString TextOfBlock(HGLOBAL h, bool wide)
     return text;
 }
 
+// A block handed to the clipboard, offered as text. The text is made from the block only when
+// someone asks for it (a paste here or in another program): a copy of megabytes costs nothing
+// until then. The block stays the clipboard's until the next emptying, which first takes this
+// object off the desktop's clipboard; the desktop's clipboard deletes it on the user-interface
+// thread, the only thread that reads it.
+class BlockMimeData final : public QMimeData
+{
+public:
+    BlockMimeData(HGLOBAL block, bool wide) : m_block(block), m_wide(wide) {}
+
+    QStringList formats() const override { return {QStringLiteral("text/plain")}; }
+    bool hasFormat(const QString& mimeType) const override
+    {
+        return mimeType == QLatin1String("text/plain");
+    }
+
+protected:
+    QVariant retrieveData(const QString& mimeType, QMetaType) const override
+    {
+        if (mimeType != QLatin1String("text/plain"))
+            return {};
+        if (!m_made)
+        {
+            m_text = TextOfBlock(m_block, m_wide);
+            m_made = true;
+        }
+        return m_text;
+    }
+
+private:
+    HGLOBAL m_block;
+    bool m_wide;
+    mutable bool m_made = false;
+    mutable QString m_text;
+};
+
 // Every change of the desktop's clipboard, ours or another program's, counts here; the content
 // is ours while the count is where our last change left it.
 std::atomic<unsigned> g_changes{0};
@@ -95,7 +130,8 @@ void CountChanges(QClipboard* clipboard)
                      [] { g_changes.fetch_add(1, std::memory_order_relaxed); });
 }
 
-bool PutOnDesktop(const QString* text)
+// Empties the desktop's clipboard (block == nullptr) or offers a block's text there.
+bool PutOnDesktop(HGLOBAL block, bool wide)
 {
     bool done = false;
     UiThread::Invoke(
@@ -105,10 +141,10 @@ bool PutOnDesktop(const QString* text)
             if (clipboard == nullptr)
                 return;
             CountChanges(clipboard);
-            if (text == nullptr)
+            if (block == nullptr)
                 clipboard->clear();
-            else
-                clipboard->setText(*text);
+            else // made on this thread, which the desktop's clipboard deletes it on
+                clipboard->setMimeData(new BlockMimeData(block, wide));
             // After the change has been counted: the content is ours from here on.
             g_ourChange.store(g_changes.load(std::memory_order_relaxed), std::memory_order_relaxed);
             done = true;
@@ -159,7 +195,7 @@ BOOL EmptyClipboard() noexcept
         if (!winplat::OpenedHere(s))
             return FALSE;
     }
-    if (!winplat::PutOnDesktop(nullptr))
+    if (!winplat::PutOnDesktop(nullptr, false))
         return FALSE;
     std::lock_guard lock(s.mutex);
     winplat::FreeOwned(s);
@@ -186,8 +222,12 @@ HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) noexcept
         return nullptr;
     try
     {
-        const QString text = winplat::TextOfBlock(h, uFormat == CF_UNICODETEXT);
-        if (!winplat::PutOnDesktop(&text))
+        {
+            // Room first: once the desktop offers the block, taking it can no longer fail.
+            std::lock_guard lock(s.mutex);
+            s.owned.reserve(s.owned.size() + 1);
+        }
+        if (!winplat::PutOnDesktop(h, uFormat == CF_UNICODETEXT))
             return nullptr;
         std::lock_guard lock(s.mutex);
         s.owned.push_back(h);

@@ -1,6 +1,7 @@
 #include "platform/win/GlobalMemory.h"
 
 #include "platform/win/Automation.h"
+#include "platform/win/BlockBytes.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,15 +17,9 @@ namespace winplat
 namespace
 {
 
-struct FreeBytes
-{
-    void operator()(char* p) const noexcept { std::free(p); }
-};
-using Bytes = std::unique_ptr<char, FreeBytes>;
-
 struct Block
 {
-    Bytes data;
+    BlockBytes data;
     SIZE_T size = 0;     // what the owner asked for
     SIZE_T capacity = 0; // what is reserved
     UINT lockCount = 0;
@@ -49,24 +44,6 @@ Heap& TheHeap()
 bool WithinLimit(const Heap& heap, SIZE_T more)
 {
     return heap.limit == 0 || (heap.reserved + more <= heap.limit && more <= heap.limit);
-}
-
-Bytes Reserve(SIZE_T bytes)
-{
-    // At least one byte, so that a block of size 0 still has an address.
-    return Bytes(static_cast<char*>(std::malloc(bytes > 0 ? bytes : 1)));
-}
-
-// Grows in place where the allocator can, and a large block is moved by remapping its pages
-// rather than copying them: a block grown item by item to megabytes stays cheap.
-bool Regrow(Bytes& data, SIZE_T bytes)
-{
-    void* grown = std::realloc(data.get(), bytes);
-    if (grown == nullptr)
-        return false; // the old block is untouched and still ours
-    (void)data.release();
-    data.reset(static_cast<char*>(grown));
-    return true;
 }
 
 Block* Find(Heap& heap, HGLOBAL h)
@@ -95,8 +72,7 @@ HGLOBAL GlobalAlloc(UINT uFlags, SIZE_T dwBytes) noexcept
     if (!winplat::WithinLimit(heap, dwBytes))
         return nullptr;
     Block block;
-    block.data = winplat::Reserve(dwBytes);
-    if (!block.data)
+    if (!block.data.Resize(dwBytes, 0))
         return nullptr;
     block.size = dwBytes;
     block.capacity = dwBytes;
@@ -148,7 +124,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) noexcept
         capacity = dwBytes;
     if (!winplat::WithinLimit(heap, capacity - block->capacity))
         return nullptr;
-    if (!winplat::Regrow(block->data, capacity))
+    if (!block->data.Resize(capacity, block->size))
         return nullptr;
     if (uFlags & GMEM_ZEROINIT)
         std::memset(block->data.get() + block->size, 0, dwBytes - block->size);

@@ -10,6 +10,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -27,7 +30,38 @@ struct Registry
     std::mutex mutex;
     std::map<std::uintptr_t, std::shared_ptr<Window>> windows;
     std::uintptr_t next = 0x10000;
+    std::atomic<std::uint64_t> removals{0};
 };
+
+// The last windows this thread looked up. Every message is a lookup, often several for the same
+// handle, so these spare the lock. Handles are never reused: an entry can only go wrong through
+// a removal, and any removal makes every entry stale.
+struct RecentWindow
+{
+    std::uintptr_t handle = 0;
+    std::uint64_t removals = 0;
+    std::weak_ptr<Window> window; // never keeps a destroyed window's object alive
+};
+constexpr size_t kRecentWindows = 4;
+thread_local std::array<RecentWindow, kRecentWindows> t_recentWindows;
+thread_local size_t t_nextRecentWindow = 0;
+
+std::shared_ptr<Window> FindRecent(std::uintptr_t handle, std::uint64_t removals) noexcept
+{
+    for (const RecentWindow& recent : t_recentWindows)
+        if (recent.handle == handle && recent.removals == removals)
+            return recent.window.lock();
+    return nullptr;
+}
+
+void RememberRecent(std::uintptr_t handle, std::uint64_t removals,
+                    const std::shared_ptr<Window>& window) noexcept
+{
+    RecentWindow& slot = t_recentWindows[t_nextRecentWindow++ % kRecentWindows];
+    slot.handle = handle;
+    slot.removals = removals;
+    slot.window = window;
+}
 
 Registry& TheRegistry()
 {
@@ -63,6 +97,7 @@ void WindowRegistry::Remove(HWND hwnd) noexcept
     {
         last = std::move(it->second);
         r.windows.erase(it);
+        r.removals.fetch_add(1, std::memory_order_release);
     }
 }
 
@@ -71,9 +106,21 @@ std::shared_ptr<Window> WindowRegistry::Find(HWND hwnd) noexcept
     if (hwnd == nullptr)
         return nullptr;
     Registry& r = TheRegistry();
-    std::lock_guard lock(r.mutex);
-    auto it = r.windows.find(reinterpret_cast<std::uintptr_t>(hwnd));
-    return it == r.windows.end() ? nullptr : it->second;
+    const auto handle = reinterpret_cast<std::uintptr_t>(hwnd);
+    if (auto recent = FindRecent(handle, r.removals.load(std::memory_order_acquire)))
+        return recent;
+    std::shared_ptr<Window> window;
+    std::uint64_t removals = 0;
+    {
+        std::lock_guard lock(r.mutex);
+        auto it = r.windows.find(handle);
+        if (it == r.windows.end())
+            return nullptr;
+        window = it->second;
+        removals = r.removals.load(std::memory_order_relaxed);
+    }
+    RememberRecent(handle, removals, window);
+    return window;
 }
 
 bool WindowRegistry::IsWindow(HWND hwnd) noexcept

@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -47,6 +49,38 @@ TEST(GlobalMemory, AMoveableBlockKeepsItsHandleAndContentWhileItGrows)
     EXPECT_EQ(GlobalSize(h), 0u);      // gone
     EXPECT_EQ(GlobalLock(h), nullptr); // and not usable
     EXPECT_EQ(GlobalFree(h), h);       // a second free fails
+}
+
+TEST(GlobalMemory, BlocksGrownToMegabytesKeepEveryByte)
+{
+    // Past a megabyte a block is stored differently; its bytes and handle must not notice.
+    std::vector<unsigned char> expected;
+    const HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 1000);
+    ASSERT_NE(h, nullptr);
+    expected.assign(1000, 0);
+    for (SIZE_T size = 1000; size < (SIZE_T{9} << 20); size = size * 17 / 10)
+    {
+        ASSERT_EQ(GlobalReAlloc(h, size, GMEM_MOVEABLE | GMEM_ZEROINIT), h) << size;
+        auto* p = static_cast<unsigned char*>(GlobalLock(h));
+        ASSERT_NE(p, nullptr);
+        expected.resize(size, 0);
+        ASSERT_EQ(std::memcmp(p, expected.data(), size), 0) << "at " << size;
+        for (SIZE_T i = size / 2; i < size; i += 4093)
+            p[i] = expected[i] = static_cast<unsigned char>(i % 251 + 1);
+        GlobalUnlock(h);
+    }
+    EXPECT_EQ(GlobalFree(h), nullptr);
+
+    // A fixed block moved into megabytes: its new handle is its new address, the bytes kept.
+    const HGLOBAL fixed = GlobalAlloc(GPTR, 3);
+    ASSERT_NE(fixed, nullptr);
+    std::memcpy(fixed, "abc", 3);
+    const HGLOBAL moved = GlobalReAlloc(fixed, SIZE_T{3} << 20, GMEM_MOVEABLE);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(GlobalLock(moved), static_cast<void*>(moved));
+    EXPECT_EQ(std::memcmp(moved, "abc", 3), 0);
+    EXPECT_EQ(GlobalSize(moved), SIZE_T{3} << 20);
+    EXPECT_EQ(GlobalFree(moved), nullptr);
 }
 
 TEST(GlobalMemory, LocksNestAndAFixedBlockIsItsOwnAddress)
@@ -127,6 +161,30 @@ TEST(Clipboard, TextGoesToTheDesktopAndTheClipboardOwnsTheBlock)
     EXPECT_EQ(std::u16string(static_cast<const char16_t*>(GlobalLock(static_cast<HGLOBAL>(read)))),
               u"from elsewhere");
     GlobalUnlock(static_cast<HGLOBAL>(read));
+    EXPECT_TRUE(CloseClipboard());
+}
+
+TEST(Clipboard, MegabytesOfTextArriveWhole)
+{
+    std::u16string text;
+    for (int i = 0; text.size() < (size_t{3} << 20); ++i)
+        text += u"/o=Corp/cn=Recipients/cn=\u00e9l\u00e8ve" + std::u16string(1, u'a' + i % 26) +
+                u"\r\n";
+    const auto owner = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x1234));
+    ASSERT_TRUE(OpenClipboard(owner));
+    ASSERT_TRUE(EmptyClipboard());
+    const HGLOBAL h = TextBlock(text);
+    EXPECT_EQ(SetClipboardData(CF_UNICODETEXT, h), h);
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_TRUE(QApplication::clipboard()->text().toStdU16String() == text);
+    ASSERT_TRUE(OpenClipboard(owner));
+    const HANDLE read = GetClipboardData(CF_UNICODETEXT);
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(std::u16string(
+                    static_cast<const char16_t*>(GlobalLock(static_cast<HGLOBAL>(read)))) == text);
+    GlobalUnlock(static_cast<HGLOBAL>(read));
+    ASSERT_TRUE(EmptyClipboard());
+    EXPECT_EQ(GlobalSize(h), 0u);
     EXPECT_TRUE(CloseClipboard());
 }
 
