@@ -2,7 +2,7 @@
 // scan's worker thread.
 #include "controls/NewProf.h"
 #include "platform/win/Automation.h"
-#include "tests/platform/win/GuiTest.h"
+#include "tests/util/GuiTest.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 // The directory client against a real slapd: binds, protection, paging, limits, failures.
-#include "tests/platform/ads/DirectoryTestSupport.h"
+#include "tests/util/DirectoryTestSupport.h"
 
 #include "platform/base/CString.h"
 

@@ -1,6 +1,6 @@
 // The Exchange service: logon through the configuration, the default store, mailboxes opened
 // by DN with administrative rights, root folders, hierarchy tables and the per-session limits.
-#include "tests/platform/mapi/MapiTestEnv.h"
+#include "tests/util/MapiTestEnv.h"
 
 #include "platform/base/ComPtr.h"
 

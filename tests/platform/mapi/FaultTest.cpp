@@ -1,6 +1,6 @@
 // The test hooks: a named call made to fail or to give no object at its n-th call, the log
 // of calls in order, and the counts of live objects.
-#include "tests/platform/mapi/MapiTestEnv.h"
+#include "tests/util/MapiTestEnv.h"
 
 #include "platform/base/ComPtr.h"
 

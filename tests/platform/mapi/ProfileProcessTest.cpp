@@ -1,6 +1,6 @@
 // Profiles seen from other processes: they outlive the program that made them, and two
 // programs changing them at once corrupt nothing.
-#include "tests/platform/mapi/MapiTestEnv.h"
+#include "tests/util/MapiTestEnv.h"
 #include "tests/util/ProcessRunner.h"
 
 #include "platform/base/ComPtr.h"

@@ -1,6 +1,6 @@
 // Profiles, services and profile sections: what the temporary-profile steps of a scan rely
 // on, and names that are data, not paths.
-#include "tests/platform/mapi/MapiTestEnv.h"
+#include "tests/util/MapiTestEnv.h"
 
 #include "platform/base/CodePage.h"
 #include "platform/base/ComPtr.h"

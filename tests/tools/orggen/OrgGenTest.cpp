@@ -1,7 +1,7 @@
 // The organisation generator: shares become exact counts, the mail store agrees with the
 // expected lists when mailboxes are probed through the messaging layer, and the directory
 // entries load into the private slapd and list the same mailboxes in the same order.
-#include "tests/platform/mapi/MapiTestEnv.h"
+#include "tests/util/MapiTestEnv.h"
 #include "tests/util/ProcessRunner.h"
 #include "tests/util/SlapdServer.h"
 #include "tests/util/TempDir.h"

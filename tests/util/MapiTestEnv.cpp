@@ -1,4 +1,4 @@
-#include "tests/platform/mapi/MapiTestEnv.h"
+#include "tests/util/MapiTestEnv.h"
 
 #include "platform/base/CodePage.h"
 #include "platform/base/ComPtr.h"
