@@ -304,18 +304,8 @@ TEST_F(OrgGenTest, ProbingTheStoreGivesTheExpectedLists)
     CreateExchangeProfile("TempAdmin1", "EXCH01", "Administrator");
     CComPtr<IMAPISession> session;
     ASSERT_EQ(Logon("TempAdmin1", &session), S_OK);
-    CComPtr<IMAPITable> stores;
-    ASSERT_EQ(session->GetMsgStoresTable(0, &stores), S_OK);
-    SizedSPropTagArray(2, cols) = {2, {PR_ENTRYID, PR_DEFAULT_STORE}};
-    RowsHolder rows;
-    ASSERT_EQ(HrQueryAllRows(stores, reinterpret_cast<LPSPropTagArray>(&cols), nullptr, nullptr, 0,
-                             &rows.rows),
-              S_OK);
-    const SBinary& eid = rows.rows->aRow[1].lpProps[0].Value.bin;
     CComPtr<IMsgStore> admin;
-    ASSERT_EQ(session->OpenMsgStore(0, eid.cb, reinterpret_cast<LPENTRYID>(eid.lpb), nullptr,
-                                    MAPI_BEST_ACCESS, &admin),
-              S_OK);
+    ASSERT_NO_FATAL_FAILURE(OpenDefaultStore(session, MAPI_BEST_ACCESS, &admin));
     ExpectedLists got;
     for (const std::string& dn : Listed(ParseLdif(qmtest::ReadWholeFile(Path("org.ldif")))))
     {
