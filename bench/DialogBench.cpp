@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -14,6 +15,16 @@ CString ResultText(std::size_t i)
     std::u16string text = u"/o=Corp/ou=Exchange Administrative Group/cn=Recipients/cn=user";
     text.append(number.begin(), number.end());
     return CString(text.c_str());
+}
+
+bool CreateModeless(CDialog& dialog, UINT templateId, const char* program)
+{
+    INITCOMMONCONTROLSEX init{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&init);
+    if (dialog.Create(templateId))
+        return true;
+    std::fprintf(stderr, "%s: the dialog could not be created\n", program);
+    return false;
 }
 
 void CatchUpView(CListCtrl& list)

@@ -20,6 +20,10 @@ inline double Seconds(Clock::duration d)
 // The legacyExchangeDN of the i-th generated mailbox.
 CString ResultText(std::size_t i);
 
+// Sets up the common controls and creates the dialog from its template, modeless; a failure is
+// said on standard error, in the program's name.
+bool CreateModeless(CDialog& dialog, UINT templateId, const char* program);
+
 // Brings the list's view up to date with its items, as the next paint would: asking for the last
 // item's rectangle needs the view's layout of every row.
 void CatchUpView(CListCtrl& list);

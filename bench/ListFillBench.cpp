@@ -191,15 +191,9 @@ Round FillBenchApp::RunRound(TickingDialog& main, const ResultLists& lists,
 
 BOOL FillBenchApp::InitInstance()
 {
-    INITCOMMONCONTROLSEX init{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&init);
-
     TickingDialog main;
-    if (!main.Create(IDD_MAIN))
-    {
-        std::fputs("list_fill_bench: the main dialog could not be created\n", stderr);
+    if (!qmbench::CreateModeless(main, IDD_MAIN, "list_fill_bench"))
         return FALSE;
-    }
     m_pMainWnd = &main;
     // The dialog's own start-up has set the lists up as the program has them.
     CListCtrl& ost = main.m_listOst;

@@ -189,13 +189,9 @@ Timing ResultsBenchApp::Run(CKorvathDlg& main, Op op, const CStringArray& items)
 
 BOOL ResultsBenchApp::InitInstance()
 {
-    INITCOMMONCONTROLSEX init{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&init);
-
     CKorvathDlg main;
-    if (!main.Create(IDD_MAIN))
+    if (!qmbench::CreateModeless(main, IDD_MAIN, "results_bench"))
     {
-        std::fputs("results_bench: the main dialog could not be created\n", stderr);
         m_ok = false;
         return FALSE;
     }
