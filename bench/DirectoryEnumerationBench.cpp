@@ -5,8 +5,8 @@
 #include "bench/ProcessMemory.h"
 #include "bench/ScanFloor.h"
 #include "scan/MailboxScanner.h"
-#include "tests/platform/ads/DirectoryTestSupport.h"
-#include "tests/scan/MessageBoxLog.h"
+#include "tests/util/DirectoryTestSupport.h"
+#include "tests/util/MessageBoxLog.h"
 
 #include <algorithm>
 #include <chrono>

@@ -7,6 +7,7 @@
 //   list_fill_bench [results=100000] [rounds=3]
 #include "app/KorvathDlg.h"
 #include "app/ScanThreadProc.h"
+#include "bench/DialogBench.h"
 #include "platform/afx/Afx.h"
 #include "res/resource.h"
 
@@ -20,7 +21,9 @@
 #include <thread>
 #include <vector>
 
-using Clock = std::chrono::steady_clock;
+using qmbench::CatchUpView;
+using qmbench::Clock;
+using qmbench::Seconds;
 
 namespace
 {
@@ -49,11 +52,8 @@ ScanResults MakeResults(size_t results)
     for (size_t i = 0; i < results; ++i)
     {
         const size_t slot = i % 20;
-        const std::string number = std::to_string(1000000 + i);
-        std::u16string text = u"/o=Corp/ou=Exchange Administrative Group/cn=Recipients/cn=user";
-        text.append(number.begin(), number.end());
         CStringArray& target = slot < 6 ? r.ost : slot < 19 ? r.nonOst : r.errors;
-        target.Add(CString(text.c_str()));
+        target.Add(qmbench::ResultText(i));
     }
     return r;
 }
@@ -65,15 +65,11 @@ void FillLists(CKorvathDlg& dlg, const ScanResults& r)
     FillResultLists(dlg, r.ost, r.nonOst, r.errors);
 }
 
-// Brings each list's view up to date with its items: asking for the last item's rectangle needs
-// the view's layout of every row.
+// Brings each list's view up to date with its items.
 void CatchUpViews(const ResultLists& lists)
 {
     for (CListCtrl* list : {lists.ost, lists.nonOst, lists.errors})
-    {
-        CRect rect;
-        list->GetItemRect(list->GetItemCount() - 1, &rect, LVIR_BOUNDS);
-    }
+        CatchUpView(*list);
 }
 
 // The main dialog, shown modeless, counting the ticks of its timer.
@@ -99,11 +95,6 @@ private:
 BEGIN_MESSAGE_MAP(TickingDialog, CKorvathDlg)
     ON_WM_TIMER()
 END_MESSAGE_MAP()
-
-double Seconds(Clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
 
 // What any hand-off between two threads costs on this machine at the least: two plain threads
 // passing a counter back and forth through one atomic, each spinning for the other's answer.
@@ -200,15 +191,9 @@ Round FillBenchApp::RunRound(TickingDialog& main, const ResultLists& lists,
 
 BOOL FillBenchApp::InitInstance()
 {
-    INITCOMMONCONTROLSEX init{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&init);
-
     TickingDialog main;
-    if (!main.Create(IDD_MAIN))
-    {
-        std::fputs("list_fill_bench: the main dialog could not be created\n", stderr);
+    if (!qmbench::CreateModeless(main, IDD_MAIN, "list_fill_bench"))
         return FALSE;
-    }
     m_pMainWnd = &main;
     // The dialog's own start-up has set the lists up as the program has them.
     CListCtrl& ost = main.m_listOst;
@@ -265,14 +250,6 @@ FillBenchApp theApp;
 
 int main(int argc, char** argv)
 {
-    std::setlocale(LC_ALL, "C.UTF-8");
-    setenv("WINPLAT_QUIET", "1", 1);
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (argc > 1)
-        theApp.m_results = std::strtoull(argv[1], nullptr, 10);
-    if (argc > 2)
-        theApp.m_rounds = std::max(1, std::atoi(argv[2]));
-    const int code = AfxWinMain(argc, argv);
-    return code != 0 ? code : theApp.m_ok ? 0 : 1;
+    return qmbench::RunDialogBench(argc, argv, &theApp.m_results, 0, &theApp.m_rounds,
+                                   &theApp.m_ok);
 }

@@ -5,7 +5,7 @@
 //
 //   report_cli_bench [mailboxes=100000]
 #include "bench/ScanFloor.h"
-#include "tests/platform/ads/DirectoryTestSupport.h"
+#include "tests/util/DirectoryTestSupport.h"
 #include "tests/util/ProcessRunner.h"
 #include "tests/util/TempDir.h"
 #include "tools/orggen/OrgGenerator.h"

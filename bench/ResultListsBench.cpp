@@ -7,6 +7,7 @@
 //   results_bench [items=100000] [rounds=3]
 #include "app/KorvathDlg.h"
 #include "app/ScanThreadProc.h"
+#include "bench/DialogBench.h"
 #include "platform/afx/Afx.h"
 #include "res/resource.h"
 #include "results/ListReport.h"
@@ -23,34 +24,19 @@
 #include <unistd.h>
 #include <vector>
 
-using Clock = std::chrono::steady_clock;
+using qmbench::CatchUpView;
+using qmbench::Clock;
+using qmbench::Seconds;
 
 namespace
 {
-
-double Seconds(Clock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
 
 CStringArray MakeItems(size_t items)
 {
     CStringArray arr;
     for (size_t i = 0; i < items; ++i)
-    {
-        const std::string number = std::to_string(1000000 + i);
-        std::u16string text = u"/o=Corp/ou=Exchange Administrative Group/cn=Recipients/cn=user";
-        text.append(number.begin(), number.end());
-        arr.Add(CString(text.c_str()));
-    }
+        arr.Add(qmbench::ResultText(i));
     return arr;
-}
-
-// Brings the list's view up to date with its items, as the next paint would.
-void CatchUpView(CListCtrl& list)
-{
-    CRect rect;
-    list.GetItemRect(std::max(0, list.GetItemCount() - 1), &rect, LVIR_BOUNDS);
 }
 
 struct Timing
@@ -203,13 +189,9 @@ Timing ResultsBenchApp::Run(CKorvathDlg& main, Op op, const CStringArray& items)
 
 BOOL ResultsBenchApp::InitInstance()
 {
-    INITCOMMONCONTROLSEX init{sizeof(INITCOMMONCONTROLSEX), ICC_WIN95_CLASSES};
-    InitCommonControlsEx(&init);
-
     CKorvathDlg main;
-    if (!main.Create(IDD_MAIN))
+    if (!qmbench::CreateModeless(main, IDD_MAIN, "results_bench"))
     {
-        std::fputs("results_bench: the main dialog could not be created\n", stderr);
         m_ok = false;
         return FALSE;
     }
@@ -259,14 +241,5 @@ ResultsBenchApp theApp;
 
 int main(int argc, char** argv)
 {
-    std::setlocale(LC_ALL, "C.UTF-8");
-    setenv("WINPLAT_QUIET", "1", 1);
-    if (std::getenv("QT_QPA_PLATFORM") == nullptr)
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    if (argc > 1)
-        theApp.m_items = std::max<size_t>(4, std::strtoull(argv[1], nullptr, 10));
-    if (argc > 2)
-        theApp.m_rounds = std::max(1, std::atoi(argv[2]));
-    const int code = AfxWinMain(argc, argv);
-    return code != 0 ? code : theApp.m_ok ? 0 : 1;
+    return qmbench::RunDialogBench(argc, argv, &theApp.m_items, 4, &theApp.m_rounds, &theApp.m_ok);
 }

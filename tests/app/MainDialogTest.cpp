@@ -2,7 +2,7 @@
 #include "app/KorvathDlg.h"
 #include "platform/win/Automation.h"
 #include "platform/win/Gdi.h"
-#include "tests/platform/win/GuiTest.h"
+#include "tests/util/GuiTest.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -7,8 +7,8 @@
 #include "platform/win/Automation.h"
 #include "platform/win/UiThread.h"
 #include "scan/StopFlag.h"
-#include "tests/platform/ads/DirectoryTestSupport.h"
-#include "tests/platform/win/GuiTest.h"
+#include "tests/util/DirectoryTestSupport.h"
+#include "tests/util/GuiTest.h"
 #include "tests/util/TempDir.h"
 #include "tools/orggen/OrgGenerator.h"
 

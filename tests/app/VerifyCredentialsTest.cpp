@@ -3,8 +3,8 @@
 // cannot be taken apart or the domain is unknown.
 #include "app/KorvathDlg.h"
 #include "platform/win/Automation.h"
-#include "tests/platform/ads/DirectoryTestSupport.h"
-#include "tests/platform/win/GuiTest.h"
+#include "tests/util/DirectoryTestSupport.h"
+#include "tests/util/GuiTest.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 #include "platform/mapi/Mapi.h"
 #include "scan/TempProfile.h"
 #include "tests/cli/CliChild.h"
-#include "tests/platform/ads/DirectoryTestSupport.h"
+#include "tests/util/DirectoryTestSupport.h"
 #include "tests/util/TempDir.h"
 #include "tools/orggen/OrgGenerator.h"
 

@@ -6,7 +6,7 @@
 #include "res/resource.h"
 #include "tests/controls/LinkTestSupport.h"
 #include "tests/fakes/FakeDesktop.h"
-#include "tests/platform/win/GuiTest.h"
+#include "tests/util/GuiTest.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "platform/win/Gdi.h"
 #include "tests/controls/LinkTestSupport.h"
 #include "tests/fakes/FakeDesktop.h"
-#include "tests/platform/win/GuiTest.h"
+#include "tests/util/GuiTest.h"
 #include "tests/util/TempDir.h"
 
 #include <QCursor>

@@ -2,7 +2,7 @@
 // scan's worker thread.
 #include "controls/NewProf.h"
 #include "platform/win/Automation.h"
-#include "tests/platform/win/GuiTest.h"
+#include "tests/util/GuiTest.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -61,30 +61,27 @@ TEST(NewProf, EnterAtOnceReturnsOkWithTheNameUnchanged)
     EXPECT_EQ(out.focusAtOpening, out.okButton); // first in the tab order
 }
 
-TEST(NewProf, OkReturnsTheEditedName)
+// OK hands back the name as edited, whatever it is: letters beyond ASCII and a slash, or nothing.
+class NewProfOk : public ::testing::TestWithParam<std::u16string>
 {
-    const Outcome out =
-        RunNewProf(u"TempAdmin1",
-                   [](HWND h)
-                   {
-                       automation::SetText(GetDlgItem(h, IDC_PROFILE_NAME), u"Scan Ä/2");
-                       automation::Click(GetDlgItem(h, IDOK));
-                   });
-    EXPECT_EQ(out.result, IDOK);
-    EXPECT_EQ(out.name, u"Scan Ä/2");
-}
+};
 
-TEST(NewProf, OkWithAnEmptyEditReturnsAnEmptyName)
+TEST_P(NewProfOk, ReturnsTheEditedName)
 {
+    const std::u16string typed = GetParam();
     const Outcome out = RunNewProf(u"TempAdmin1",
-                                   [](HWND h)
+                                   [&](HWND h)
                                    {
-                                       automation::SetText(GetDlgItem(h, IDC_PROFILE_NAME), u"");
+                                       automation::SetText(GetDlgItem(h, IDC_PROFILE_NAME), typed);
                                        automation::Click(GetDlgItem(h, IDOK));
                                    });
     EXPECT_EQ(out.result, IDOK);
-    EXPECT_EQ(out.name, u"");
+    EXPECT_EQ(out.name, typed);
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, NewProfOk, ::testing::Values(u"Scan Ä/2", u""),
+                         [](const auto& info)
+                         { return info.param.empty() ? "Empty" : "NonAscii"; });
 
 TEST(NewProf, EnterInTheEditTakesTheEditedName)
 {

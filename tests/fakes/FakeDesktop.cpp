@@ -1,6 +1,6 @@
 #include "tests/fakes/FakeDesktop.h"
 
-#include "tests/platform/win/GuiTest.h"
+#include "tests/util/GuiTest.h"
 
 #include <sys/stat.h>
 

@@ -15,7 +15,7 @@
 namespace
 {
 
-struct ControlSpec
+struct ControlLayout
 {
     UINT dialog;
     int id;
@@ -30,7 +30,7 @@ struct ControlSpec
 constexpr DWORD kTab = WS_TABSTOP;
 const std::u16string_view kButton = u"Button", kEdit = u"Edit", kStatic = u"Static";
 
-std::vector<ControlSpec> Controls()
+std::vector<ControlLayout> Controls()
 {
     return {
         // Main dialog.
@@ -147,7 +147,7 @@ std::u16string TextOf(HWND h)
     return buffer;
 }
 
-HWND FindControl(HWND dialog, const ControlSpec& c)
+HWND FindControl(HWND dialog, const ControlLayout& c)
 {
     if (c.id != IDC_STATIC)
         return GetDlgItem(dialog, c.id);
@@ -157,13 +157,13 @@ HWND FindControl(HWND dialog, const ControlSpec& c)
     return nullptr;
 }
 
-class DialogControlTest : public ::testing::TestWithParam<ControlSpec>
+class DialogControlTest : public ::testing::TestWithParam<ControlLayout>
 {
 };
 
 TEST_P(DialogControlTest, StandsAsTheTemplateSays)
 {
-    const ControlSpec& c = GetParam();
+    const ControlLayout& c = GetParam();
     const winplat::DialogTemplate* t = winplat::FindDialogTemplate(c.dialog);
     ASSERT_NE(t, nullptr);
     const HWND dialog = winplat::CreateDialogFromTemplate(*t, nullptr, {}, 0);
@@ -202,7 +202,7 @@ INSTANTIATE_TEST_SUITE_P(Templates, DialogControlTest, ::testing::ValuesIn(Contr
                              return name + "Static" + std::to_string(info.index);
                          });
 
-struct DialogSpec
+struct DialogLayout
 {
     UINT id;
     std::u16string_view caption;
@@ -213,13 +213,13 @@ struct DialogSpec
     std::vector<int> tabOrder;
 };
 
-class DialogTemplateTest : public ::testing::TestWithParam<DialogSpec>
+class DialogTemplateTest : public ::testing::TestWithParam<DialogLayout>
 {
 };
 
 TEST_P(DialogTemplateTest, CaptionSizeStyleAndTabOrder)
 {
-    const DialogSpec& d = GetParam();
+    const DialogLayout& d = GetParam();
     const winplat::DialogTemplate* t = winplat::FindDialogTemplate(d.id);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->caption, d.caption);
@@ -246,39 +246,40 @@ TEST_P(DialogTemplateTest, CaptionSizeStyleAndTabOrder)
 INSTANTIATE_TEST_SUITE_P(
     Templates, DialogTemplateTest,
     ::testing::Values(
-        DialogSpec{IDD_MAIN,
-                   u"Quillmere",
-                   353,
-                   364,
-                   WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME,
-                   WS_MAXIMIZEBOX | WS_THICKFRAME,
-                   WS_EX_APPWINDOW,
-                   {IDC_SERVER, IDC_USERNAME, IDC_PASSWORD, IDC_VERIFY, IDC_GENERATE, IDC_CLEAR,
-                    IDC_LIST_OST, IDC_LIST_NONOST, IDC_LIST_ERRORS, IDC_SAVE, IDCANCEL, IDC_ABOUT}},
-        DialogSpec{IDD_PROGRESS,
-                   u"",
-                   203,
-                   49,
-                   WS_POPUP | DS_MODALFRAME,
-                   WS_CAPTION,
-                   WS_EX_STATICEDGE | WS_EX_CLIENTEDGE,
-                   {IDC_PAUSE, IDC_STOP}},
-        DialogSpec{IDD_ABOUT,
-                   u"About Quillmere",
-                   278,
-                   129,
-                   WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS,
-                   0,
-                   0,
-                   {IDOK}},
-        DialogSpec{IDD_NEW_PROFILE,
-                   u"New Profile",
-                   235,
-                   78,
-                   WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS,
-                   0,
-                   0,
-                   {IDOK, IDCANCEL, IDC_PROFILE_NAME}}),
+        DialogLayout{
+            IDD_MAIN,
+            u"Quillmere",
+            353,
+            364,
+            WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME,
+            WS_MAXIMIZEBOX | WS_THICKFRAME,
+            WS_EX_APPWINDOW,
+            {IDC_SERVER, IDC_USERNAME, IDC_PASSWORD, IDC_VERIFY, IDC_GENERATE, IDC_CLEAR,
+             IDC_LIST_OST, IDC_LIST_NONOST, IDC_LIST_ERRORS, IDC_SAVE, IDCANCEL, IDC_ABOUT}},
+        DialogLayout{IDD_PROGRESS,
+                     u"",
+                     203,
+                     49,
+                     WS_POPUP | DS_MODALFRAME,
+                     WS_CAPTION,
+                     WS_EX_STATICEDGE | WS_EX_CLIENTEDGE,
+                     {IDC_PAUSE, IDC_STOP}},
+        DialogLayout{IDD_ABOUT,
+                     u"About Quillmere",
+                     278,
+                     129,
+                     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS,
+                     0,
+                     0,
+                     {IDOK}},
+        DialogLayout{IDD_NEW_PROFILE,
+                     u"New Profile",
+                     235,
+                     78,
+                     WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT | DS_FIXEDSYS,
+                     0,
+                     0,
+                     {IDOK, IDCANCEL, IDC_PROFILE_NAME}}),
     [](const auto& info) { return "Dialog" + std::to_string(info.param.id); });
 
 TEST(Resources, ListMenuHasOnePopupWithCopyAndRemove)
@@ -334,14 +335,14 @@ TEST(Resources, Version)
     EXPECT_EQ(value(u"OriginalFilename"), u"Quillmere.exe");
 }
 
-struct PictureSpec
+struct PictureLayout
 {
     UINT id;
     LONG width, height;
     WORD bitsPerPixel;
 };
 
-class BitmapTest : public ::testing::TestWithParam<PictureSpec>
+class BitmapTest : public ::testing::TestWithParam<PictureLayout>
 {
 };
 
@@ -365,9 +366,9 @@ TEST_P(BitmapTest, SizeAndDepth)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pictures, BitmapTest,
-                         ::testing::Values(PictureSpec{IDB_BANNER, 529, 79, 24},
-                                           PictureSpec{IDB_ABOUT_BACKGROUND, 418, 214, 24},
-                                           PictureSpec{IDB_LIST_ICON, 16, 16, 24}),
+                         ::testing::Values(PictureLayout{IDB_BANNER, 529, 79, 24},
+                                           PictureLayout{IDB_ABOUT_BACKGROUND, 418, 214, 24},
+                                           PictureLayout{IDB_LIST_ICON, 16, 16, 24}),
                          [](const auto& info) { return "Bitmap" + std::to_string(info.param.id); });
 
 TEST(Resources, ApplicationIconHasA256AndA16Image)

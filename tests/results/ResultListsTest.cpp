@@ -5,9 +5,9 @@
 #include "platform/win/Controls.h"
 #include "platform/win/Window.h"
 #include "results/ListSelection.h"
-#include "tests/platform/win/GuiTest.h"
 #include "tests/results/MainDialogRun.h"
 #include "tests/util/FileHolder.h"
+#include "tests/util/GuiTest.h"
 #include "tests/util/TempDir.h"
 
 #include <QApplication>

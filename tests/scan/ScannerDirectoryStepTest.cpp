@@ -4,7 +4,7 @@
 #include "scan/MailboxScanner.h"
 #include "scan/StopFlag.h"
 #include "tests/fakes/FakeDirectory.h"
-#include "tests/scan/MessageBoxLog.h"
+#include "tests/util/MessageBoxLog.h"
 
 #include <gtest/gtest.h>
 

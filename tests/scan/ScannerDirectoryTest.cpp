@@ -1,9 +1,9 @@
 // The scanner's directory step against a real slapd.
 #include "scan/MailboxScanner.h"
 #include "scan/StopFlag.h"
-#include "tests/platform/ads/DirectoryTestSupport.h"
-#include "tests/scan/MessageBoxLog.h"
 #include "tests/util/AdBindGate.h"
+#include "tests/util/DirectoryTestSupport.h"
+#include "tests/util/MessageBoxLog.h"
 
 #include <gtest/gtest.h>
 

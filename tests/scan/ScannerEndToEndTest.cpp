@@ -3,8 +3,8 @@
 #include "platform/mapi/MapiFaults.h"
 #include "scan/MailboxScanner.h"
 #include "scan/StopFlag.h"
-#include "tests/platform/ads/DirectoryTestSupport.h"
-#include "tests/scan/MessageBoxLog.h"
+#include "tests/util/DirectoryTestSupport.h"
+#include "tests/util/MessageBoxLog.h"
 #include "tests/util/TempDir.h"
 #include "tools/orggen/OrgGenerator.h"
 

@@ -7,9 +7,9 @@
 #include "scan/MailboxScanner.h"
 #include "scan/StopFlag.h"
 #include "tests/fakes/FakeDirectory.h"
-#include "tests/platform/mapi/MapiTestEnv.h"
-#include "tests/platform/win/GuiTest.h"
-#include "tests/scan/MessageBoxLog.h"
+#include "tests/util/GuiTest.h"
+#include "tests/util/MapiTestEnv.h"
+#include "tests/util/MessageBoxLog.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,8 +1,8 @@
 // Binds as users type them, against a server that, like Active Directory, takes only
 // NETBIOS\account, account@dnsdomain and DNs in a simple bind (a slapd with an AD root DSE
 // behind qmtest::AdBindGate).
-#include "tests/platform/ads/DirectoryTestSupport.h"
 #include "tests/util/AdBindGate.h"
+#include "tests/util/DirectoryTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The line a failed connection leaves on stderr says what happened: a certificate that is not
 // trusted or is issued for another name (both named), StartTLS refused, a refused connection,
 // no answer in time.
-#include "tests/platform/ads/DirectoryTestSupport.h"
+#include "tests/util/DirectoryTestSupport.h"
 #include "tests/util/StderrCapture.h"
 
 #include <arpa/inet.h>

@@ -1,5 +1,5 @@
 // The directory client against a real slapd: binds, protection, paging, limits, failures.
-#include "tests/platform/ads/DirectoryTestSupport.h"
+#include "tests/util/DirectoryTestSupport.h"
 
 #include "platform/base/CString.h"
 
@@ -44,6 +44,14 @@ HRESULT SetPrefs(IDirectorySearch* s, DWORD pageSize, DWORD timeout = 120)
     p[4].vValue.dwType = ADSTYPE_BOOLEAN;
     p[4].vValue.Boolean = TRUE;
     return s->SetSearchPreference(p, 5);
+}
+
+// Binds to EXCH01 as the first generated user, as a scan binds, and sets the search preferences.
+// A failure fails the test.
+void OpenAsFirstUser(IDirectorySearch** s, DWORD pageSize, DWORD timeout = 120)
+{
+    ASSERT_EQ(Open(u"LDAP://EXCH01", u"CORP\\user100000", u"Secret1!", s), S_OK);
+    ASSERT_EQ(SetPrefs(*s, pageSize, timeout), S_OK);
 }
 
 std::string Column(IDirectorySearch* s, ADS_SEARCH_HANDLE h, const char16_t* name,
@@ -131,8 +139,7 @@ TEST_F(Directory, PagedSearchEnumeratesEverythingInServerOrderWhateverPageSizeIs
     {
         ConfigFile cfg(ConfigFor(*s_server, std::string("max_page_size = ") + maxPage + "\n"));
         IDirectorySearch* s = nullptr;
-        ASSERT_EQ(Open(u"LDAP://EXCH01", u"CORP\\user100000", u"Secret1!", &s), S_OK);
-        ASSERT_EQ(SetPrefs(s, 100000000), S_OK);
+        ASSERT_NO_FATAL_FAILURE(OpenAsFirstUser(&s, 100000000));
         Walk w = Enumerate(s);
         EXPECT_EQ(w.end, S_ADS_NOMORE_ROWS) << maxPage;
         EXPECT_EQ(w.dns, ExpectedDns(s_users)) << maxPage; // no reference among the rows
@@ -144,8 +151,7 @@ TEST_F(Directory, SearchCutShortByTheServerLimitIsNotPassedOffAsComplete)
 {
     ConfigFile cfg(ConfigFor(*s_server));
     IDirectorySearch* s = nullptr;
-    ASSERT_EQ(Open(u"LDAP://EXCH01", u"CORP\\user100000", u"Secret1!", &s), S_OK);
-    ASSERT_EQ(SetPrefs(s, 0), S_OK); // no paging: the server's limit of 500 applies
+    ASSERT_NO_FATAL_FAILURE(OpenAsFirstUser(&s, 0)); // no paging: the server's limit of 500 applies
     Walk w = Enumerate(s);
     EXPECT_EQ(w.dns.size(), 500u);
     EXPECT_EQ(w.end, HRESULT_FROM_WIN32(ERROR_DS_SIZELIMIT_EXCEEDED));
@@ -331,8 +337,7 @@ TEST(DirectoryFailures, PagedTotalLimitEndsTheSearchWithAFailure)
     ASSERT_TRUE(server.Start({UsersLdif(server.Options(), ManyUsers(1200))})) << server.LastError();
     ConfigFile cfg(ConfigFor(server));
     IDirectorySearch* s = nullptr;
-    ASSERT_EQ(Open(u"LDAP://EXCH01", u"CORP\\user100000", u"Secret1!", &s), S_OK);
-    ASSERT_EQ(SetPrefs(s, 100000000), S_OK);
+    ASSERT_NO_FATAL_FAILURE(OpenAsFirstUser(&s, 100000000));
     Walk w = Enumerate(s);
     EXPECT_LT(w.dns.size(), 1200u);
     EXPECT_TRUE(FAILED(w.end)) << std::hex << w.end;
@@ -345,8 +350,7 @@ TEST(DirectoryFailures, ServerThatStopsAnsweringEndsTheWalkWithinTheTimeout)
     ASSERT_TRUE(server.Start({UsersLdif(server.Options(), ManyUsers(2500))})) << server.LastError();
     ConfigFile cfg(ConfigFor(server));
     IDirectorySearch* s = nullptr;
-    ASSERT_EQ(Open(u"LDAP://EXCH01", u"CORP\\user100000", u"Secret1!", &s), S_OK);
-    ASSERT_EQ(SetPrefs(s, 100000000, 2), S_OK);
+    ASSERT_NO_FATAL_FAILURE(OpenAsFirstUser(&s, 100000000, 2));
     auto start = std::chrono::steady_clock::now();
     Walk w = Enumerate(s,
                        [&](size_t row)
@@ -368,8 +372,7 @@ TEST(DirectoryFailures, DroppedConnectionEndsTheWalkWithAFailure)
     ASSERT_TRUE(server.Start({UsersLdif(server.Options(), ManyUsers(2500))})) << server.LastError();
     ConfigFile cfg(ConfigFor(server));
     IDirectorySearch* s = nullptr;
-    ASSERT_EQ(Open(u"LDAP://EXCH01", u"CORP\\user100000", u"Secret1!", &s), S_OK);
-    ASSERT_EQ(SetPrefs(s, 100000000, 30), S_OK);
+    ASSERT_NO_FATAL_FAILURE(OpenAsFirstUser(&s, 100000000, 30));
     Walk w = Enumerate(s,
                        [&](size_t row)
                        {

@@ -3,7 +3,7 @@
 #include "platform/ads/DnsSrvQuery.h"
 #include "platform/ads/NetApi.h"
 #include "platform/base/CString.h"
-#include "tests/platform/ads/DirectoryTestSupport.h"
+#include "tests/util/DirectoryTestSupport.h"
 #include "tests/util/StderrCapture.h"
 #include "tests/util/TempDir.h"
 

@@ -4,7 +4,7 @@
 #include "platform/ads/DnsSrvRecord.h"
 #include "platform/ads/NetApi.h"
 #include "platform/base/CString.h"
-#include "tests/platform/ads/DirectoryTestSupport.h"
+#include "tests/util/DirectoryTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <map>

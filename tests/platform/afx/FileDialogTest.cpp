@@ -1,7 +1,7 @@
 // The save dialog: what it is asked to show, and what the program gets back.
 #include "platform/afx/Afx.h"
 #include "platform/win/Automation.h"
-#include "tests/platform/win/GuiTest.h"
+#include "tests/util/GuiTest.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>

@@ -5,7 +5,7 @@
 #include "platform/win/Automation.h"
 #include "platform/win/Resources.h"
 #include "platform/win/UiThread.h"
-#include "tests/platform/win/GuiTest.h"
+#include "tests/util/GuiTest.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -4,7 +4,7 @@
 #include "platform/afx/Afx.h"
 #include "platform/win/Automation.h"
 #include "platform/win/Window.h"
-#include "tests/platform/win/GuiTest.h"
+#include "tests/util/GuiTest.h"
 
 #include <QApplication>
 #include <QCursor>

@@ -3,7 +3,7 @@
 #include "platform/afx/Afx.h"
 #include "platform/base/Interlocked.h"
 #include "platform/win/UiThread.h"
-#include "tests/platform/win/GuiTest.h"
+#include "tests/util/GuiTest.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The Exchange service: logon through the configuration, the default store, mailboxes opened
 // by DN with administrative rights, root folders, hierarchy tables and the per-session limits.
-#include "tests/platform/mapi/MapiTestEnv.h"
+#include "tests/util/MapiTestEnv.h"
 
 #include "platform/base/ComPtr.h"
 
@@ -160,11 +160,8 @@ TEST_F(ExchangeTest, StoresTableWithoutTheRestrictionAlsoListsPublicFolders)
     ASSERT_EQ(Logon("TempAdmin1", &m_session), S_OK);
     CComPtr<IMAPITable> stores;
     ASSERT_EQ(m_session->GetMsgStoresTable(0, &stores), S_OK);
-    SizedSPropTagArray(2, cols) = {2, {PR_DISPLAY_NAME_A, PR_DEFAULT_STORE}};
     RowsHolder rows;
-    ASSERT_EQ(HrQueryAllRows(stores, reinterpret_cast<LPSPropTagArray>(&cols), nullptr, nullptr, 0,
-                             &rows.rows),
-              S_OK);
+    ASSERT_EQ(QueryAllRows(stores, {PR_DISPLAY_NAME_A, PR_DEFAULT_STORE}, &rows), S_OK);
     ASSERT_EQ(rows.rows->cRows, 2u);
     // The first row is not the default store: taking it unrestricted would be wrong.
     EXPECT_STREQ(rows.rows->aRow[0].lpProps[0].Value.lpszA, "Public Folders");
@@ -176,22 +173,13 @@ TEST_F(ExchangeTest, MdbOnlineUnknownIsAnsweredWithUnknownFlags)
 {
     StandardOrg("mdb_online_unknown = yes");
     ASSERT_EQ(Logon("TempAdmin1", &m_session), S_OK);
-    CComPtr<IMAPITable> stores;
-    ASSERT_EQ(m_session->GetMsgStoresTable(0, &stores), S_OK);
-    SizedSPropTagArray(2, cols) = {2, {PR_ENTRYID, PR_DEFAULT_STORE}};
-    RowsHolder rows;
-    ASSERT_EQ(HrQueryAllRows(stores, reinterpret_cast<LPSPropTagArray>(&cols), nullptr, nullptr, 0,
-                             &rows.rows),
-              S_OK);
-    const SBinary& eid = rows.rows->aRow[1].lpProps[0].Value.bin;
+    std::vector<unsigned char> eid;
+    ASSERT_NO_FATAL_FAILURE(DefaultStoreEntryId(m_session, &eid));
     CComPtr<IMsgStore> store;
-    EXPECT_EQ(m_session->OpenMsgStore(0, eid.cb, reinterpret_cast<LPENTRYID>(eid.lpb), nullptr,
-                                      MDB_ONLINE | MAPI_BEST_ACCESS, &store),
+    EXPECT_EQ(OpenStore(m_session, eid, MDB_ONLINE | MAPI_BEST_ACCESS, &store),
               MAPI_E_UNKNOWN_FLAGS);
     EXPECT_FALSE(store);
-    ASSERT_EQ(m_session->OpenMsgStore(0, eid.cb, reinterpret_cast<LPENTRYID>(eid.lpb), nullptr,
-                                      MAPI_BEST_ACCESS, &m_adminStore),
-              S_OK);
+    ASSERT_EQ(OpenStore(m_session, eid, MAPI_BEST_ACCESS, &m_adminStore), S_OK);
     // A mailbox the same way.
     CComPtr<IMsgStore> mailbox;
     EXPECT_EQ(OpenMailbox(DnOf("alice"), &mailbox), MAPI_E_UNKNOWN_FLAGS);

@@ -1,6 +1,6 @@
 // The test hooks: a named call made to fail or to give no object at its n-th call, the log
 // of calls in order, and the counts of live objects.
-#include "tests/platform/mapi/MapiTestEnv.h"
+#include "tests/util/MapiTestEnv.h"
 
 #include "platform/base/ComPtr.h"
 
@@ -68,18 +68,8 @@ TEST_F(FaultTest, AQualifiedNameHitsOnlyThatInterface)
     MapiFaults::Fail("IMAPIFolder::OpenEntry", MAPI_E_NO_ACCESS, 1, 0);
     CComPtr<IMAPISession> session;
     ASSERT_EQ(Logon("P", &session), S_OK);
-    CComPtr<IMAPITable> stores;
-    ASSERT_EQ(session->GetMsgStoresTable(0, &stores), S_OK);
-    SizedSPropTagArray(2, cols) = {2, {PR_ENTRYID, PR_DEFAULT_STORE}};
-    RowsHolder rows;
-    ASSERT_EQ(HrQueryAllRows(stores, reinterpret_cast<LPSPropTagArray>(&cols), nullptr, nullptr, 0,
-                             &rows.rows),
-              S_OK);
-    const SBinary& eid = rows.rows->aRow[1].lpProps[0].Value.bin;
     CComPtr<IMsgStore> store;
-    ASSERT_EQ(session->OpenMsgStore(0, eid.cb, reinterpret_cast<LPENTRYID>(eid.lpb), nullptr,
-                                    MAPI_BEST_ACCESS, &store),
-              S_OK);
+    ASSERT_NO_FATAL_FAILURE(OpenDefaultStore(session, MAPI_BEST_ACCESS, &store));
     // The store's OpenEntry is not the folder's.
     CComPtr<IUnknown> root;
     ULONG type = 0;
@@ -91,18 +81,8 @@ TEST_F(FaultTest, QueryInterfaceOfAStoreCanBeDenied)
 {
     CComPtr<IMAPISession> session;
     ASSERT_EQ(Logon("P", &session), S_OK);
-    CComPtr<IMAPITable> stores;
-    ASSERT_EQ(session->GetMsgStoresTable(0, &stores), S_OK);
-    SizedSPropTagArray(1, cols) = {1, {PR_ENTRYID}};
-    RowsHolder rows;
-    ASSERT_EQ(HrQueryAllRows(stores, reinterpret_cast<LPSPropTagArray>(&cols), nullptr, nullptr, 0,
-                             &rows.rows),
-              S_OK);
-    const SBinary& eid = rows.rows->aRow[1].lpProps[0].Value.bin;
     CComPtr<IMsgStore> store;
-    ASSERT_EQ(session->OpenMsgStore(0, eid.cb, reinterpret_cast<LPENTRYID>(eid.lpb), nullptr,
-                                    MAPI_BEST_ACCESS, &store),
-              S_OK);
+    ASSERT_NO_FATAL_FAILURE(OpenDefaultStore(session, MAPI_BEST_ACCESS, &store));
     // The second question is refused, as a store without the interface would.
     MapiFaults::Fail("IMsgStore::QueryInterface", E_NOINTERFACE, 2);
     CComPtr<IExchangeManageStore> manage;
@@ -149,22 +129,13 @@ TEST_F(FaultTest, AFaultOnASectionSaveLeavesTheSectionAsItWas)
     char name[] = "P";
     CComPtr<IMsgServiceAdmin> services;
     ASSERT_EQ(admin->AdminServices(name, nullptr, 0, 0, &services), S_OK);
-    CComPtr<IMAPITable> table;
-    ASSERT_EQ(services->GetMsgServiceTable(0, &table), S_OK);
-    SizedSPropTagArray(1, cols) = {1, {PR_SERVICE_UID}};
-    RowsHolder rows;
-    ASSERT_EQ(HrQueryAllRows(table, reinterpret_cast<LPSPropTagArray>(&cols), nullptr, nullptr, 0,
-                             &rows.rows),
-              S_OK);
-    auto* uid = reinterpret_cast<LPMAPIUID>(rows.rows->aRow[0].lpProps[0].Value.bin.lpb);
+    std::vector<MAPIUID> uids = ServiceUids(services);
+    ASSERT_EQ(uids.size(), 1u);
+    MAPIUID* uid = &uids[0];
     CComPtr<IProfSect> section;
     ASSERT_EQ(services->OpenProfileSection(uid, nullptr, MAPI_MODIFY | MAPI_FORCE_ACCESS, &section),
               S_OK);
-    SPropValue v{};
-    v.ulPropTag = PR_BODY_A;
-    char text[] = "marker";
-    v.Value.lpszA = text;
-    ASSERT_EQ(section->SetProps(1, &v, nullptr), S_OK);
+    ASSERT_EQ(SetBodyText(section, "marker"), S_OK);
     MapiFaults::Fail("IProfSect::SaveChanges", MAPI_E_DISK_ERROR);
     EXPECT_EQ(section->SaveChanges(0), MAPI_E_DISK_ERROR);
     CComPtr<IProfSect> reader;

@@ -1,6 +1,6 @@
 // The mail store's lookups give the same answers whatever order mailboxes are asked for in:
 // in store order (read ahead), backwards, repeated, far apart, or missing.
-#include "tests/platform/mapi/MapiTestEnv.h"
+#include "tests/util/MapiTestEnv.h"
 
 #include "platform/mapi/MailStoreDb.h"
 

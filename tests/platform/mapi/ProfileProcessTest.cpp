@@ -1,6 +1,6 @@
 // Profiles seen from other processes: they outlive the program that made them, and two
 // programs changing them at once corrupt nothing.
-#include "tests/platform/mapi/MapiTestEnv.h"
+#include "tests/util/MapiTestEnv.h"
 #include "tests/util/ProcessRunner.h"
 
 #include "platform/base/ComPtr.h"
@@ -42,17 +42,7 @@ protected:
     {
         CComPtr<IProfAdmin> admin;
         EXPECT_EQ(MAPIAdminProfiles(0, &admin), S_OK);
-        CComPtr<IMAPITable> table;
-        EXPECT_EQ(admin->GetProfileTable(0, &table), S_OK);
-        SizedSPropTagArray(1, cols) = {1, {PR_DISPLAY_NAME_A}};
-        RowsHolder rows;
-        EXPECT_EQ(HrQueryAllRows(table, reinterpret_cast<LPSPropTagArray>(&cols), nullptr, nullptr,
-                                 0, &rows.rows),
-                  S_OK);
-        std::vector<std::string> names;
-        for (ULONG i = 0; rows.rows && i < rows.rows->cRows; ++i)
-            names.push_back(rows.rows->aRow[i].lpProps[0].Value.lpszA);
-        return names;
+        return ProfileNames(admin);
     }
 };
 

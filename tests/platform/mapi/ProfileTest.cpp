@@ -1,6 +1,6 @@
 // Profiles, services and profile sections: what the temporary-profile steps of a scan rely
 // on, and names that are data, not paths.
-#include "tests/platform/mapi/MapiTestEnv.h"
+#include "tests/util/MapiTestEnv.h"
 
 #include "platform/base/CodePage.h"
 #include "platform/base/ComPtr.h"
@@ -33,46 +33,15 @@ protected:
         MapiTest::TearDown();
     }
 
-    std::vector<std::string> ProfileNames()
+    // Profile "P" with one Exchange service: its service administration and the service's UID.
+    void ExchangeService(CComPtr<IMsgServiceAdmin>& services, MAPIUID& uid)
     {
-        CComPtr<IMAPITable> table;
-        EXPECT_EQ(m_admin->GetProfileTable(0, &table), S_OK);
-        SizedSPropTagArray(1, cols) = {1, {PR_DISPLAY_NAME_A}};
-        RowsHolder rows;
-        EXPECT_EQ(HrQueryAllRows(table, reinterpret_cast<LPSPropTagArray>(&cols), nullptr, nullptr,
-                                 0, &rows.rows),
-                  S_OK);
-        std::vector<std::string> names;
-        for (ULONG i = 0; rows.rows && i < rows.rows->cRows; ++i)
-        {
-            const SPropValue& v = rows.rows->aRow[i].lpProps[0];
-            EXPECT_EQ(v.ulPropTag, PR_DISPLAY_NAME_A);
-            names.push_back(v.Value.lpszA);
-        }
-        return names;
-    }
-
-    std::vector<MAPIUID> ServiceUids(IMsgServiceAdmin* services)
-    {
-        CComPtr<IMAPITable> table;
-        EXPECT_EQ(services->GetMsgServiceTable(0, &table), S_OK);
-        SizedSPropTagArray(1, cols) = {1, {PR_SERVICE_UID}};
-        RowsHolder rows;
-        EXPECT_EQ(HrQueryAllRows(table, reinterpret_cast<LPSPropTagArray>(&cols), nullptr, nullptr,
-                                 0, &rows.rows),
-                  S_OK);
-        std::vector<MAPIUID> uids;
-        for (ULONG i = 0; rows.rows && i < rows.rows->cRows; ++i)
-        {
-            LPSPropValue v = PpropFindProp(rows.rows->aRow[i].lpProps, rows.rows->aRow[i].cValues,
-                                           PR_SERVICE_UID);
-            EXPECT_NE(v, nullptr);
-            EXPECT_EQ(v->Value.bin.cb, sizeof(MAPIUID));
-            MAPIUID uid;
-            std::memcpy(uid.ab, v->Value.bin.lpb, sizeof uid.ab);
-            uids.push_back(uid);
-        }
-        return uids;
+        CreateExchangeProfile("P", "EXCH01", "alice");
+        char name[] = "P";
+        ASSERT_EQ(m_admin->AdminServices(name, nullptr, 0, 0, &services), S_OK);
+        std::vector<MAPIUID> uids = ServiceUids(services);
+        ASSERT_EQ(uids.size(), 1u);
+        uid = uids[0];
     }
 
     // The text value of PR_BODY_A in a service's section, or the error it gave.
@@ -105,7 +74,7 @@ TEST_F(ProfileTest, CreateRefusesATakenNameWhateverItsCase)
     EXPECT_EQ(m_admin->CreateProfile(name, nullptr, 0, 0), MAPI_E_NO_ACCESS);
     char other[] = "TEMPADMIN1";
     EXPECT_EQ(m_admin->CreateProfile(other, nullptr, 0, 0), MAPI_E_NO_ACCESS);
-    EXPECT_EQ(ProfileNames(), std::vector<std::string>{"TempAdmin1"});
+    EXPECT_EQ(ProfileNames(m_admin), std::vector<std::string>{"TempAdmin1"});
 }
 
 TEST_F(ProfileTest, DeleteRemovesTheProfileAndItsServices)
@@ -119,7 +88,7 @@ TEST_F(ProfileTest, DeleteRemovesTheProfileAndItsServices)
         ASSERT_EQ(services->CreateMsgService(svc, svc, 0, 0), S_OK);
     }
     ASSERT_EQ(m_admin->DeleteProfile(name, 0), S_OK);
-    EXPECT_TRUE(ProfileNames().empty());
+    EXPECT_TRUE(ProfileNames(m_admin).empty());
     EXPECT_EQ(m_admin->DeleteProfile(name, 0), MAPI_E_NOT_FOUND);
     // A new profile of the same name starts without the old one's services.
     ASSERT_EQ(m_admin->CreateProfile(name, nullptr, 0, 0), S_OK);
@@ -174,7 +143,7 @@ TEST_P(ProfileNameTest, IsStoredAndFoundAsItIs)
 {
     std::string name = GetParam().name;
     ASSERT_EQ(m_admin->CreateProfile(name.data(), nullptr, 0, 0), S_OK);
-    EXPECT_EQ(ProfileNames(), std::vector<std::string>{name});
+    EXPECT_EQ(ProfileNames(m_admin), std::vector<std::string>{name});
     {
         CComPtr<IMsgServiceAdmin> services;
         ASSERT_EQ(m_admin->AdminServices(name.data(), nullptr, 0, 0, &services), S_OK);
@@ -194,7 +163,7 @@ TEST_P(ProfileNameTest, IsStoredAndFoundAsItIs)
     for (const std::string& f : files)
         EXPECT_EQ(f.rfind("profiles.db", 0), 0u) << f;
     ASSERT_EQ(m_admin->DeleteProfile(name.data(), 0), S_OK);
-    EXPECT_TRUE(ProfileNames().empty());
+    EXPECT_TRUE(ProfileNames(m_admin).empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -221,14 +190,11 @@ TEST_F(ProfileTest, ServiceOfAnUnknownKindIsRefused)
 
 TEST_F(ProfileTest, ConfigurationReachesTheServiceSection)
 {
-    CreateExchangeProfile("P", "EXCH01", "alice");
-    char name[] = "P";
     CComPtr<IMsgServiceAdmin> services;
-    ASSERT_EQ(m_admin->AdminServices(name, nullptr, 0, 0, &services), S_OK);
-    std::vector<MAPIUID> uids = ServiceUids(services);
-    ASSERT_EQ(uids.size(), 1u);
+    MAPIUID uid;
+    ASSERT_NO_FATAL_FAILURE(ExchangeService(services, uid));
     CComPtr<IProfSect> section;
-    ASSERT_EQ(services->OpenProfileSection(&uids[0], nullptr, 0, &section), S_OK);
+    ASSERT_EQ(services->OpenProfileSection(&uid, nullptr, 0, &section), S_OK);
     SizedSPropTagArray(2, tags) = {2, {PR_PROFILE_UNRESOLVED_SERVER, PR_PROFILE_UNRESOLVED_NAME}};
     ULONG count = 0;
     BufferHolder values;
@@ -240,11 +206,7 @@ TEST_F(ProfileTest, ConfigurationReachesTheServiceSection)
     EXPECT_STREQ(v[0].Value.lpszA, "EXCH01");
     EXPECT_STREQ(v[1].Value.lpszA, "alice");
     // A section opened without MAPI_MODIFY is for reading only.
-    SPropValue body{};
-    body.ulPropTag = PR_BODY_A;
-    char text[] = "x";
-    body.Value.lpszA = text;
-    EXPECT_EQ(section->SetProps(1, &body, nullptr), MAPI_E_NO_ACCESS);
+    EXPECT_EQ(SetBodyText(section, "x"), MAPI_E_NO_ACCESS);
     EXPECT_EQ(section->SaveChanges(0), MAPI_E_NO_ACCESS);
 }
 
@@ -284,11 +246,7 @@ TEST_F(ProfileTest, MarkerFindsTheNewServiceAndLeavesNoMark)
                       S_OK);
             if (add)
             {
-                SPropValue v{};
-                v.ulPropTag = PR_BODY_A;
-                std::string text = kMarker;
-                v.Value.lpszA = text.data();
-                ASSERT_EQ(section->SetProps(1, &v, nullptr), S_OK);
+                ASSERT_EQ(SetBodyText(section, kMarker), S_OK);
             }
             else
             {
@@ -327,19 +285,13 @@ TEST_F(ProfileTest, MarkerFindsTheNewServiceAndLeavesNoMark)
 
 TEST_F(ProfileTest, SectionChangesAreSeenOnlyAfterSaveChanges)
 {
-    CreateExchangeProfile("P", "EXCH01", "alice");
-    char name[] = "P";
     CComPtr<IMsgServiceAdmin> services;
-    ASSERT_EQ(m_admin->AdminServices(name, nullptr, 0, 0, &services), S_OK);
-    MAPIUID uid = ServiceUids(services).at(0);
+    MAPIUID uid;
+    ASSERT_NO_FATAL_FAILURE(ExchangeService(services, uid));
     CComPtr<IProfSect> writer;
     ASSERT_EQ(services->OpenProfileSection(&uid, nullptr, MAPI_MODIFY | MAPI_FORCE_ACCESS, &writer),
               S_OK);
-    SPropValue v{};
-    v.ulPropTag = PR_BODY_A;
-    char text[] = "pending";
-    v.Value.lpszA = text;
-    ASSERT_EQ(writer->SetProps(1, &v, nullptr), S_OK);
+    ASSERT_EQ(SetBodyText(writer, "pending"), S_OK);
     EXPECT_EQ(ReadMarker(services, uid), "<not found>");
     ASSERT_EQ(writer->SaveChanges(KEEP_OPEN_READWRITE), S_OK);
     EXPECT_EQ(ReadMarker(services, uid), "pending");
@@ -347,11 +299,9 @@ TEST_F(ProfileTest, SectionChangesAreSeenOnlyAfterSaveChanges)
 
 TEST_F(ProfileTest, SetPropsReportsValuesItCannotKeep)
 {
-    CreateExchangeProfile("P", "EXCH01", "alice");
-    char name[] = "P";
     CComPtr<IMsgServiceAdmin> services;
-    ASSERT_EQ(m_admin->AdminServices(name, nullptr, 0, 0, &services), S_OK);
-    MAPIUID uid = ServiceUids(services).at(0);
+    MAPIUID uid;
+    ASSERT_NO_FATAL_FAILURE(ExchangeService(services, uid));
     CComPtr<IProfSect> section;
     ASSERT_EQ(services->OpenProfileSection(&uid, nullptr, MAPI_MODIFY, &section), S_OK);
     SPropValue v[2]{};
@@ -377,22 +327,17 @@ TEST_F(ProfileTest, SetPropsReportsValuesItCannotKeep)
 
 TEST_F(ProfileTest, SaveChangesAfterTheProfileWasDeletedFails)
 {
-    CreateExchangeProfile("P", "EXCH01", "alice");
-    char name[] = "P";
     CComPtr<IMsgServiceAdmin> services;
-    ASSERT_EQ(m_admin->AdminServices(name, nullptr, 0, 0, &services), S_OK);
-    MAPIUID uid = ServiceUids(services).at(0);
+    MAPIUID uid;
+    ASSERT_NO_FATAL_FAILURE(ExchangeService(services, uid));
     CComPtr<IProfSect> section;
     ASSERT_EQ(services->OpenProfileSection(&uid, nullptr, MAPI_MODIFY, &section), S_OK);
+    char name[] = "P";
     ASSERT_EQ(m_admin->DeleteProfile(name, 0), S_OK);
-    SPropValue v{};
-    v.ulPropTag = PR_BODY_A;
-    char text[] = "late";
-    v.Value.lpszA = text;
-    ASSERT_EQ(section->SetProps(1, &v, nullptr), S_OK);
+    ASSERT_EQ(SetBodyText(section, "late"), S_OK);
     EXPECT_EQ(section->SaveChanges(0), MAPI_E_OBJECT_DELETED);
     // Nothing came back to life under that name.
-    EXPECT_TRUE(ProfileNames().empty());
+    EXPECT_TRUE(ProfileNames(m_admin).empty());
 }
 
 TEST_F(ProfileTest, RegFlushKeyWritesTheProfilesToDisk)

@@ -1,5 +1,5 @@
 // Tables: columns, the cursor, restrictions, sorting, HrQueryAllRows and the row-size limit.
-#include "tests/platform/mapi/MapiTestEnv.h"
+#include "tests/util/MapiTestEnv.h"
 
 #include "platform/base/ComPtr.h"
 #include "platform/mapi/MemoryTable.h"

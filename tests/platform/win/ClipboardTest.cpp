@@ -1,7 +1,7 @@
 // Global memory and the clipboard, by their documented rules.
 #include "platform/win/Automation.h"
 #include "platform/win/Windows.h"
-#include "tests/platform/win/GuiTest.h"
+#include "tests/util/GuiTest.h"
 
 #include <QApplication>
 #include <QClipboard>

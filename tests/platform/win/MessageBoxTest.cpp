@@ -3,7 +3,7 @@
 #include "platform/win/Automation.h"
 #include "platform/win/Module.h"
 #include "platform/win/Resources.h"
-#include "tests/platform/win/GuiTest.h"
+#include "tests/util/GuiTest.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -2,7 +2,7 @@
 // send and post at once, loops nested inside a request, and an event loop that keeps its turns
 // while a worker sends one request after another.
 #include "platform/win/UiThread.h"
-#include "tests/platform/win/GuiTest.h"
+#include "tests/util/GuiTest.h"
 
 #include <QTimer>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include "platform/win/ListView.h"
 #include "platform/win/UiThread.h"
 #include "platform/win/Windows.h"
-#include "tests/platform/win/GuiTest.h"
+#include "tests/util/GuiTest.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 // The organisation generator: shares become exact counts, the mail store agrees with the
 // expected lists when mailboxes are probed through the messaging layer, and the directory
 // entries load into the private slapd and list the same mailboxes in the same order.
-#include "tests/platform/mapi/MapiTestEnv.h"
+#include "tests/util/MapiTestEnv.h"
 #include "tests/util/ProcessRunner.h"
 #include "tests/util/SlapdServer.h"
 #include "tests/util/TempDir.h"
@@ -304,18 +304,8 @@ TEST_F(OrgGenTest, ProbingTheStoreGivesTheExpectedLists)
     CreateExchangeProfile("TempAdmin1", "EXCH01", "Administrator");
     CComPtr<IMAPISession> session;
     ASSERT_EQ(Logon("TempAdmin1", &session), S_OK);
-    CComPtr<IMAPITable> stores;
-    ASSERT_EQ(session->GetMsgStoresTable(0, &stores), S_OK);
-    SizedSPropTagArray(2, cols) = {2, {PR_ENTRYID, PR_DEFAULT_STORE}};
-    RowsHolder rows;
-    ASSERT_EQ(HrQueryAllRows(stores, reinterpret_cast<LPSPropTagArray>(&cols), nullptr, nullptr, 0,
-                             &rows.rows),
-              S_OK);
-    const SBinary& eid = rows.rows->aRow[1].lpProps[0].Value.bin;
     CComPtr<IMsgStore> admin;
-    ASSERT_EQ(session->OpenMsgStore(0, eid.cb, reinterpret_cast<LPENTRYID>(eid.lpb), nullptr,
-                                    MAPI_BEST_ACCESS, &admin),
-              S_OK);
+    ASSERT_NO_FATAL_FAILURE(OpenDefaultStore(session, MAPI_BEST_ACCESS, &admin));
     ExpectedLists got;
     for (const std::string& dn : Listed(ParseLdif(qmtest::ReadWholeFile(Path("org.ldif")))))
     {

@@ -1,5 +1,5 @@
 // main() of the window-system tests: one QApplication for the whole run, offscreen.
-#include "tests/platform/win/GuiTest.h"
+#include "tests/util/GuiTest.h"
 
 #include <QApplication>
 #include <QCoreApplication>

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <vector>
@@ -96,5 +97,21 @@ struct BufferHolder
 };
 
 std::string Narrow(const char16_t* s);
+
+// Every row of the table with these columns, through HrQueryAllRows.
+HRESULT QueryAllRows(IMAPITable* table, std::initializer_list<ULONG> columns, RowsHolder* rows);
+// The display names in the profile table, in its order. A failure fails the test.
+std::vector<std::string> ProfileNames(IProfAdmin* admin);
+// The UIDs in the profile's service table, in its order. A failure fails the test.
+std::vector<MAPIUID> ServiceUids(IMsgServiceAdmin* services);
+// The entry identifier of the session's default store as the stores table lists it, without a
+// restriction: its second row, after the public folders. A failure fails the test.
+void DefaultStoreEntryId(IMAPISession* session, std::vector<unsigned char>* entryId);
+HRESULT OpenStore(IMAPISession* session, std::vector<unsigned char>& entryId, ULONG flags,
+                  LPMDB* store);
+// Opens the default store so; a failure fails the test.
+void OpenDefaultStore(IMAPISession* session, ULONG flags, LPMDB* store);
+// Sets PR_BODY_A, the text property a scan marks its services with; the result of SetProps.
+HRESULT SetBodyText(IMAPIProp* object, const std::string& text);
 
 } // namespace mapitest

@@ -1,4 +1,4 @@
-#include "tests/platform/mapi/MapiTestEnv.h"
+#include "tests/util/MapiTestEnv.h"
 
 #include "platform/base/CodePage.h"
 #include "platform/base/ComPtr.h"
@@ -8,6 +8,7 @@
 
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 namespace mapitest
@@ -164,16 +165,8 @@ void MapiTest::CreateExchangeProfile(const std::string& profile, const std::stri
     ASSERT_EQ(admin->AdminServices(name.data(), nullptr, 0, 0, &services), S_OK);
     char service[] = "MSEMS";
     ASSERT_EQ(services->CreateMsgService(service, service, 0, 0), S_OK);
-    CComPtr<IMAPITable> table;
-    ASSERT_EQ(services->GetMsgServiceTable(0, &table), S_OK);
-    SizedSPropTagArray(1, cols) = {1, {PR_SERVICE_UID}};
-    RowsHolder rows;
-    ASSERT_EQ(HrQueryAllRows(table, reinterpret_cast<LPSPropTagArray>(&cols), nullptr, nullptr, 0,
-                             &rows.rows),
-              S_OK);
-    ASSERT_EQ(rows.rows->cRows, 1u);
-    LPSPropValue uid = PpropFindProp(rows.rows->aRow[0].lpProps, 1, PR_SERVICE_UID);
-    ASSERT_NE(uid, nullptr);
+    std::vector<MAPIUID> uids = ServiceUids(services);
+    ASSERT_EQ(uids.size(), 1u);
     std::string srv = server;
     std::string acct = account;
     SPropValue values[2]{};
@@ -181,9 +174,7 @@ void MapiTest::CreateExchangeProfile(const std::string& profile, const std::stri
     values[0].Value.lpszA = srv.data();
     values[1].ulPropTag = PR_PROFILE_UNRESOLVED_NAME;
     values[1].Value.lpszA = acct.data();
-    ASSERT_EQ(services->ConfigureMsgService(reinterpret_cast<LPMAPIUID>(uid->Value.bin.lpb), 0, 0,
-                                            2, values),
-              S_OK);
+    ASSERT_EQ(services->ConfigureMsgService(&uids[0], 0, 0, 2, values), S_OK);
 }
 
 void MapiTest::ConfigureServer(const std::vector<MailboxSpec>& mailboxes,
@@ -200,6 +191,90 @@ HRESULT MapiTest::Logon(const std::string& profile, LPMAPISESSION* session)
     return MAPILogonEx(0, wide.data(), nullptr,
                        MAPI_UNICODE | MAPI_EXTENDED | MAPI_EXPLICIT_PROFILE | MAPI_NEW_SESSION,
                        session);
+}
+
+HRESULT QueryAllRows(IMAPITable* table, std::initializer_list<ULONG> columns, RowsHolder* rows)
+{
+    // Laid out as SPropTagArray: the count, then the tags.
+    std::vector<ULONG> tags{static_cast<ULONG>(columns.size())};
+    tags.insert(tags.end(), columns);
+    return HrQueryAllRows(table, reinterpret_cast<LPSPropTagArray>(tags.data()), nullptr, nullptr,
+                          0, &rows->rows);
+}
+
+std::vector<std::string> ProfileNames(IProfAdmin* admin)
+{
+    CComPtr<IMAPITable> table;
+    EXPECT_EQ(admin->GetProfileTable(0, &table), S_OK);
+    RowsHolder rows;
+    EXPECT_EQ(QueryAllRows(table, {PR_DISPLAY_NAME_A}, &rows), S_OK);
+    std::vector<std::string> names;
+    for (ULONG i = 0; rows.rows && i < rows.rows->cRows; ++i)
+    {
+        const SPropValue& v = rows.rows->aRow[i].lpProps[0];
+        EXPECT_EQ(v.ulPropTag, PR_DISPLAY_NAME_A);
+        names.push_back(v.Value.lpszA);
+    }
+    return names;
+}
+
+std::vector<MAPIUID> ServiceUids(IMsgServiceAdmin* services)
+{
+    CComPtr<IMAPITable> table;
+    EXPECT_EQ(services->GetMsgServiceTable(0, &table), S_OK);
+    RowsHolder rows;
+    EXPECT_EQ(QueryAllRows(table, {PR_SERVICE_UID}, &rows), S_OK);
+    std::vector<MAPIUID> uids;
+    for (ULONG i = 0; rows.rows && i < rows.rows->cRows; ++i)
+    {
+        LPSPropValue v =
+            PpropFindProp(rows.rows->aRow[i].lpProps, rows.rows->aRow[i].cValues, PR_SERVICE_UID);
+        if (v == nullptr)
+        {
+            ADD_FAILURE() << "service row " << i << " has no PR_SERVICE_UID";
+            continue;
+        }
+        EXPECT_EQ(v->Value.bin.cb, sizeof(MAPIUID));
+        MAPIUID uid;
+        std::memcpy(uid.ab, v->Value.bin.lpb, sizeof uid.ab);
+        uids.push_back(uid);
+    }
+    return uids;
+}
+
+void DefaultStoreEntryId(IMAPISession* session, std::vector<unsigned char>* entryId)
+{
+    CComPtr<IMAPITable> stores;
+    ASSERT_EQ(session->GetMsgStoresTable(0, &stores), S_OK);
+    RowsHolder rows;
+    ASSERT_EQ(QueryAllRows(stores, {PR_ENTRYID, PR_DEFAULT_STORE}, &rows), S_OK);
+    ASSERT_GE(rows.rows->cRows, 2u);
+    const SBinary& eid = rows.rows->aRow[1].lpProps[0].Value.bin;
+    entryId->assign(eid.lpb, eid.lpb + eid.cb);
+}
+
+HRESULT OpenStore(IMAPISession* session, std::vector<unsigned char>& entryId, ULONG flags,
+                  LPMDB* store)
+{
+    return session->OpenMsgStore(0, static_cast<ULONG>(entryId.size()),
+                                 reinterpret_cast<LPENTRYID>(entryId.data()), nullptr, flags,
+                                 store);
+}
+
+void OpenDefaultStore(IMAPISession* session, ULONG flags, LPMDB* store)
+{
+    std::vector<unsigned char> eid;
+    ASSERT_NO_FATAL_FAILURE(DefaultStoreEntryId(session, &eid));
+    ASSERT_EQ(OpenStore(session, eid, flags, store), S_OK);
+}
+
+HRESULT SetBodyText(IMAPIProp* object, const std::string& text)
+{
+    std::string value = text;
+    SPropValue v{};
+    v.ulPropTag = PR_BODY_A;
+    v.Value.lpszA = value.data();
+    return object->SetProps(1, &v, nullptr);
 }
 
 } // namespace mapitest
