@@ -1,8 +1,8 @@
 #include "platform/win/GlobalMemory.h"
 
+#include "platform/base/Diagnostics.h"
 #include "platform/win/Automation.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -127,7 +127,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) noexcept
         return nullptr;
     if (uFlags & GMEM_MODIFY)
     {
-        std::fprintf(stderr, "GlobalReAlloc: GMEM_MODIFY is not supported\n");
+        winplat::Diagnose("GlobalReAlloc", "", "GMEM_MODIFY is not supported");
         return nullptr;
     }
     if (dwBytes <= block->capacity)

@@ -1,5 +1,6 @@
 #include "platform/win/Threads.h"
 
+#include "platform/base/Diagnostics.h"
 #include "platform/base/SafePoint.h"
 #include "platform/win/Handles.h"
 #include "platform/win/UiThread.h"
@@ -7,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -53,7 +53,7 @@ void Run(const std::shared_ptr<ThreadObject>& t, LPTHREAD_START_ROUTINE start, L
     }
     catch (...)
     {
-        std::fputs("thread ended with an exception\n", stderr);
+        Diagnose("CreateThread", "", "thread ended with an exception");
     }
     SetCurrentThreadGate(nullptr);
     {
