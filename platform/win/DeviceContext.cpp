@@ -7,6 +7,7 @@
 #include <QFontMetrics>
 
 #include <map>
+#include <utility>
 
 namespace winplat
 {
@@ -41,6 +42,18 @@ std::shared_ptr<DeviceContext> ContextFor(HWND hwnd)
         dc->font = w->Font();
     }
     return dc;
+}
+
+// One drawing attribute of a context, and setting it; fallback for a bad handle.
+template <class T> T FieldOf(HDC hdc, T DeviceContext::*field, T fallback)
+{
+    auto dc = DcTable().Find(hdc);
+    return dc ? (*dc).*field : fallback;
+}
+template <class T> T ExchangeField(HDC hdc, T DeviceContext::*field, T value, T fallback)
+{
+    auto dc = DcTable().Find(hdc);
+    return dc ? std::exchange((*dc).*field, value) : fallback;
 }
 
 } // namespace
@@ -103,35 +116,27 @@ using namespace winplat;
 
 int SetBkMode(HDC hdc, int mode)
 {
-    auto dc = DeviceContextOf(hdc);
-    if (!dc)
-        return 0;
-    return std::exchange(dc->bkMode, mode);
+    return ExchangeField(hdc, &DeviceContext::bkMode, mode, 0);
 }
 int GetBkMode(HDC hdc)
 {
-    auto dc = DeviceContextOf(hdc);
-    return dc ? dc->bkMode : 0;
+    return FieldOf(hdc, &DeviceContext::bkMode, 0);
 }
 COLORREF SetTextColor(HDC hdc, COLORREF color)
 {
-    auto dc = DeviceContextOf(hdc);
-    return dc ? std::exchange(dc->textColor, color) : CLR_INVALID;
+    return ExchangeField(hdc, &DeviceContext::textColor, color, CLR_INVALID);
 }
 COLORREF GetTextColor(HDC hdc)
 {
-    auto dc = DeviceContextOf(hdc);
-    return dc ? dc->textColor : CLR_INVALID;
+    return FieldOf(hdc, &DeviceContext::textColor, CLR_INVALID);
 }
 COLORREF SetBkColor(HDC hdc, COLORREF color)
 {
-    auto dc = DeviceContextOf(hdc);
-    return dc ? std::exchange(dc->bkColor, color) : CLR_INVALID;
+    return ExchangeField(hdc, &DeviceContext::bkColor, color, CLR_INVALID);
 }
 COLORREF GetBkColor(HDC hdc)
 {
-    auto dc = DeviceContextOf(hdc);
-    return dc ? dc->bkColor : CLR_INVALID;
+    return FieldOf(hdc, &DeviceContext::bkColor, CLR_INVALID);
 }
 
 BOOL TextOutW(HDC hdc, int x, int y, LPCWSTR lpString, int c)

@@ -69,6 +69,28 @@ int MulDivRound(int a, int b, int c)
     return static_cast<int>(std::lround(static_cast<double>(a) * b / c));
 }
 
+enum class Delivery
+{
+    Send,
+    Post
+};
+
+// Presses a dialog's button for the keyboard or the title bar: a beep when it is disabled.
+void PressButton(HWND dialog, int id, Delivery delivery)
+{
+    const HWND button = GetDlgItem(dialog, id);
+    if (button != nullptr && !IsWindowEnabled(button))
+    {
+        MessageBeep(0);
+        return;
+    }
+    const WPARAM command = MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED);
+    if (delivery == Delivery::Post)
+        PostMessageW(dialog, WM_COMMAND, command, reinterpret_cast<LPARAM>(button));
+    else
+        SendMessageW(dialog, WM_COMMAND, command, reinterpret_cast<LPARAM>(button));
+}
+
 // The dialog window a template describes, in pixels of its font's base units.
 CreateParams DialogParams(const DialogTemplate& tmpl, HWND owner, QSize units)
 {
@@ -136,18 +158,9 @@ LRESULT DialogWindow::DefProc(UINT msg, WPARAM wParam, LPARAM lParam)
     switch (msg)
     {
     case WM_CLOSE:
-    {
         // Closing a dialog is its Cancel button, unless that button is disabled.
-        const HWND cancel = GetDlgItem(m_hwnd, IDCANCEL);
-        if (cancel != nullptr && !IsWindowEnabled(cancel))
-        {
-            MessageBeep(0);
-            return 0;
-        }
-        PostMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(cancel));
+        PressButton(m_hwnd, IDCANCEL, Delivery::Post);
         return 0;
-    }
     case DM_GETDEFID:
         return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(m_defId), DC_HASDEFID));
     case DM_SETDEFID:
@@ -422,28 +435,12 @@ BOOL IsDialogMessageW(HWND hDlg, LPMSG lpMsg)
             focus && focus->ClassName() == std::u16string_view(WC_BUTTONW) &&
             (focus->Style() & BS_TYPEMASK) <= BS_DEFPUSHBUTTON && IsChild(hDlg, focus->Handle()))
             id = focus->Id();
-        const HWND button = GetDlgItem(hDlg, id);
-        if (button != nullptr && !IsWindowEnabled(button))
-        {
-            MessageBeep(0);
-            return TRUE;
-        }
-        SendMessageW(hDlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
-                     reinterpret_cast<LPARAM>(button));
+        PressButton(hDlg, id, Delivery::Send);
         return TRUE;
     }
     case VK_ESCAPE:
-    {
-        const HWND cancel = GetDlgItem(hDlg, IDCANCEL);
-        if (cancel != nullptr && !IsWindowEnabled(cancel))
-        {
-            MessageBeep(0);
-            return TRUE;
-        }
-        SendMessageW(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(cancel));
+        PressButton(hDlg, IDCANCEL, Delivery::Send);
         return TRUE;
-    }
     default:
         // Tab and arrows move the focus through Qt's own focus chain.
         return FALSE;

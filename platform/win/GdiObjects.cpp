@@ -68,6 +68,28 @@ template <class T, class H> std::shared_ptr<T> ObjectOfKind(H h, GdiObject::Kind
     return o && o->kind == kind ? std::static_pointer_cast<T>(o) : nullptr;
 }
 
+// GetObject's answer: the size alone without a buffer, nothing when the buffer is too small.
+template <class T> int DescribeInto(LPVOID pv, int c, const T& description)
+{
+    if (pv == nullptr)
+        return sizeof(T);
+    if (c < static_cast<int>(sizeof(T)))
+        return 0;
+    std::memcpy(pv, &description, sizeof(T));
+    return sizeof(T);
+}
+
+BITMAP DescriptionOf(const BitmapObject& b)
+{
+    BITMAP bm{};
+    bm.bmWidth = b.image.width();
+    bm.bmHeight = b.image.height();
+    bm.bmPlanes = 1;
+    bm.bmBitsPixel = b.bitsPerPixel;
+    bm.bmWidthBytes = ((bm.bmWidth * bm.bmBitsPixel + 15) / 16) * 2;
+    return bm;
+}
+
 } // namespace
 
 HandleTable<GdiObject>& GdiTable()
@@ -128,40 +150,13 @@ int GetObjectW(HANDLE h, int c, LPVOID pv)
     switch (o->kind)
     {
     case GdiObject::Kind::Font:
-    {
-        if (pv == nullptr)
-            return sizeof(LOGFONTW);
-        if (c < static_cast<int>(sizeof(LOGFONTW)))
-            return 0;
-        std::memcpy(pv, &static_cast<FontObject&>(*o).logFont, sizeof(LOGFONTW));
-        return sizeof(LOGFONTW);
-    }
+        return DescribeInto(pv, c, static_cast<FontObject&>(*o).logFont);
     case GdiObject::Kind::Bitmap:
-    {
-        if (pv == nullptr)
-            return sizeof(BITMAP);
-        if (c < static_cast<int>(sizeof(BITMAP)))
-            return 0;
-        const auto& b = static_cast<BitmapObject&>(*o);
-        BITMAP bm{};
-        bm.bmWidth = b.image.width();
-        bm.bmHeight = b.image.height();
-        bm.bmPlanes = 1;
-        bm.bmBitsPixel = b.bitsPerPixel;
-        bm.bmWidthBytes = ((bm.bmWidth * bm.bmBitsPixel + 15) / 16) * 2;
-        std::memcpy(pv, &bm, sizeof(BITMAP));
-        return sizeof(BITMAP);
-    }
+        return DescribeInto(pv, c, DescriptionOf(static_cast<BitmapObject&>(*o)));
     case GdiObject::Kind::Brush:
     {
-        if (pv == nullptr)
-            return sizeof(LOGBRUSH);
-        if (c < static_cast<int>(sizeof(LOGBRUSH)))
-            return 0;
         const auto& b = static_cast<BrushObject&>(*o);
-        LOGBRUSH lb{b.style, b.color, 0};
-        std::memcpy(pv, &lb, sizeof(LOGBRUSH));
-        return sizeof(LOGBRUSH);
+        return DescribeInto(pv, c, LOGBRUSH{b.style, b.color, 0});
     }
     }
     return 0;

@@ -12,6 +12,8 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 namespace winplat
 {
@@ -35,6 +37,64 @@ SharedIcons& Shared()
 {
     static auto* shared = new SharedIcons;
     return *shared;
+}
+
+template <class V, size_t N>
+std::optional<V> Lookup(const std::pair<std::uintptr_t, V> (&table)[N], std::uintptr_t id)
+{
+    for (const auto& [key, value] : table)
+        if (key == id)
+            return value;
+    return std::nullopt;
+}
+
+// The system's icons (IDI_*) from the style.
+std::shared_ptr<IconObject> SystemIcon(std::uintptr_t id)
+{
+    static const std::pair<std::uintptr_t, QStyle::StandardPixmap> icons[] = {
+        {32513, QStyle::SP_MessageBoxCritical},
+        {32514, QStyle::SP_MessageBoxQuestion},
+        {32515, QStyle::SP_MessageBoxWarning},
+        {32516, QStyle::SP_MessageBoxInformation},
+        {32512, QStyle::SP_DesktopIcon}};
+    const auto sp = Lookup(icons, id);
+    if (!sp)
+        return nullptr;
+    auto icon = std::make_shared<IconObject>();
+    icon->icon = QApplication::style()->standardIcon(*sp);
+    return icon;
+}
+
+// An icon of the program's resources, every size it has.
+std::shared_ptr<IconObject> ProgramIcon(std::uintptr_t id)
+{
+    const IconResource* res = FindIcon(static_cast<UINT>(id));
+    if (res == nullptr)
+        return nullptr;
+    auto icon = std::make_shared<IconObject>();
+    for (const ImageData& image : res->images)
+    {
+        QImage picture = QImage::fromData(image.data, static_cast<int>(image.size));
+        if (!picture.isNull())
+            icon->icon.addPixmap(QPixmap::fromImage(picture));
+    }
+    return icon->icon.isNull() ? nullptr : icon;
+}
+
+// The system's cursors (IDC_*) as Qt's cursor shapes.
+std::shared_ptr<IconObject> SystemCursor(std::uintptr_t id)
+{
+    static const std::pair<std::uintptr_t, Qt::CursorShape> shapes[] = {
+        {32512, Qt::ArrowCursor},        {32513, Qt::IBeamCursor},   {32514, Qt::WaitCursor},
+        {32515, Qt::CrossCursor},        {32646, Qt::SizeAllCursor}, {32648, Qt::ForbiddenCursor},
+        {32649, Qt::PointingHandCursor}, {32650, Qt::BusyCursor}};
+    const auto shape = Lookup(shapes, id);
+    if (!shape)
+        return nullptr;
+    auto cursor = std::make_shared<IconObject>();
+    cursor->cursor = true;
+    cursor->shape = *shape;
+    return cursor;
 }
 
 } // namespace
@@ -96,52 +156,8 @@ HICON LoadIconW(HINSTANCE hInstance, LPCWSTR lpIconName)
         return nullptr;
     const auto id = reinterpret_cast<std::uintptr_t>(lpIconName);
     if (hInstance == nullptr)
-    {
-        return SharedIcon(false, id | 0x10000,
-                          [id]() -> std::shared_ptr<IconObject>
-                          {
-                              QStyle::StandardPixmap sp;
-                              switch (id)
-                              {
-                              case 32513:
-                                  sp = QStyle::SP_MessageBoxCritical;
-                                  break;
-                              case 32514:
-                                  sp = QStyle::SP_MessageBoxQuestion;
-                                  break;
-                              case 32515:
-                                  sp = QStyle::SP_MessageBoxWarning;
-                                  break;
-                              case 32516:
-                                  sp = QStyle::SP_MessageBoxInformation;
-                                  break;
-                              case 32512:
-                                  sp = QStyle::SP_DesktopIcon;
-                                  break;
-                              default:
-                                  return nullptr;
-                              }
-                              auto icon = std::make_shared<IconObject>();
-                              icon->icon = QApplication::style()->standardIcon(sp);
-                              return icon;
-                          });
-    }
-    return SharedIcon(false, id,
-                      [id]() -> std::shared_ptr<IconObject>
-                      {
-                          const IconResource* res = FindIcon(static_cast<UINT>(id));
-                          if (res == nullptr)
-                              return nullptr;
-                          auto icon = std::make_shared<IconObject>();
-                          for (const ImageData& image : res->images)
-                          {
-                              QImage picture =
-                                  QImage::fromData(image.data, static_cast<int>(image.size));
-                              if (!picture.isNull())
-                                  icon->icon.addPixmap(QPixmap::fromImage(picture));
-                          }
-                          return icon->icon.isNull() ? nullptr : icon;
-                      });
+        return SharedIcon(false, id | 0x10000, [id] { return SystemIcon(id); });
+    return SharedIcon(false, id, [id] { return ProgramIcon(id); });
 }
 
 HICON CopyIcon(HICON hIcon)
@@ -179,42 +195,5 @@ HCURSOR LoadCursorW(HINSTANCE hInstance, LPCWSTR lpCursorName)
     if (!IS_INTRESOURCE(lpCursorName))
         return nullptr;
     const auto id = reinterpret_cast<std::uintptr_t>(lpCursorName);
-    return SharedIcon(true, id,
-                      [id]() -> std::shared_ptr<IconObject>
-                      {
-                          Qt::CursorShape shape;
-                          switch (id)
-                          {
-                          case 32512:
-                              shape = Qt::ArrowCursor;
-                              break;
-                          case 32513:
-                              shape = Qt::IBeamCursor;
-                              break;
-                          case 32514:
-                              shape = Qt::WaitCursor;
-                              break;
-                          case 32515:
-                              shape = Qt::CrossCursor;
-                              break;
-                          case 32646:
-                              shape = Qt::SizeAllCursor;
-                              break;
-                          case 32648:
-                              shape = Qt::ForbiddenCursor;
-                              break;
-                          case 32649:
-                              shape = Qt::PointingHandCursor;
-                              break;
-                          case 32650:
-                              shape = Qt::BusyCursor;
-                              break;
-                          default:
-                              return nullptr;
-                          }
-                          auto cursor = std::make_shared<IconObject>();
-                          cursor->cursor = true;
-                          cursor->shape = shape;
-                          return cursor;
-                      });
+    return SharedIcon(true, id, [id] { return SystemCursor(id); });
 }

@@ -117,7 +117,11 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStar
     }
 }
 
-DWORD SuspendThread(HANDLE hThread) noexcept
+namespace
+{
+
+// Suspends or resumes a thread of the layer: the gate's count before, -1 for a bad handle.
+DWORD CallGate(HANDLE hThread, DWORD (winplat::SuspendGate::*step)())
 {
     winplat::SafePoint();
     const auto t = Threads().Find(hThread);
@@ -125,7 +129,7 @@ DWORD SuspendThread(HANDLE hThread) noexcept
         return static_cast<DWORD>(-1);
     try
     {
-        return t->gate.Suspend();
+        return (t->gate.*step)();
     }
     catch (...)
     {
@@ -133,20 +137,16 @@ DWORD SuspendThread(HANDLE hThread) noexcept
     }
 }
 
+} // namespace
+
+DWORD SuspendThread(HANDLE hThread) noexcept
+{
+    return CallGate(hThread, &winplat::SuspendGate::Suspend);
+}
+
 DWORD ResumeThread(HANDLE hThread) noexcept
 {
-    winplat::SafePoint();
-    const auto t = Threads().Find(hThread);
-    if (t == nullptr)
-        return static_cast<DWORD>(-1);
-    try
-    {
-        return t->gate.Resume();
-    }
-    catch (...)
-    {
-        return static_cast<DWORD>(-1);
-    }
+    return CallGate(hThread, &winplat::SuspendGate::Resume);
 }
 
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) noexcept

@@ -51,6 +51,20 @@ template <class R, class F> R WithWindow(HWND hwnd, R fallback, F&& fn)
         fallback);
 }
 
+// Moves a point between a window's client area and the screen.
+BOOL MapPoint(HWND hWnd, LPPOINT point, QPoint (Window::*map)(QPoint) const)
+{
+    if (point == nullptr)
+        return FALSE;
+    return WithWindow(hWnd, FALSE,
+                      [&](Window& w)
+                      {
+                          const QPoint p = (w.*map)(QPoint(point->x, point->y));
+                          *point = {p.x(), p.y()};
+                          return TRUE;
+                      });
+}
+
 } // namespace
 
 } // namespace winplat
@@ -396,28 +410,12 @@ BOOL GetClientRect(HWND hWnd, LPRECT lpRect)
 
 BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint)
 {
-    if (lpPoint == nullptr)
-        return FALSE;
-    return WithWindow(hWnd, FALSE,
-                      [&](Window& w)
-                      {
-                          const QPoint p = w.GlobalToClient(QPoint(lpPoint->x, lpPoint->y));
-                          *lpPoint = {p.x(), p.y()};
-                          return TRUE;
-                      });
+    return MapPoint(hWnd, lpPoint, &Window::GlobalToClient);
 }
 
 BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint)
 {
-    if (lpPoint == nullptr)
-        return FALSE;
-    return WithWindow(hWnd, FALSE,
-                      [&](Window& w)
-                      {
-                          const QPoint p = w.ClientToGlobal(QPoint(lpPoint->x, lpPoint->y));
-                          *lpPoint = {p.x(), p.y()};
-                          return TRUE;
-                      });
+    return MapPoint(hWnd, lpPoint, &Window::ClientToGlobal);
 }
 
 int MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints)
