@@ -192,7 +192,7 @@ LRESULT CallWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 // ---- Window ----------------------------------------------------------------------------------
 
 Window::Window(const CreateParams& p)
-    : m_className(p.className), m_text(p.text), m_style(p.style), m_exStyle(p.exStyle), m_id(p.id),
+    : m_text(p.text), m_className(p.className), m_style(p.style), m_exStyle(p.exStyle), m_id(p.id),
       m_parent(p.parent)
 {
 }

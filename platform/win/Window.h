@@ -104,7 +104,6 @@ protected:
     friend LRESULT CallWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
     HFONT m_font = nullptr;
-    std::u16string m_className;
     std::u16string m_text;
     HWND m_hwnd = nullptr;
     QPointer<QWidget> m_widget;
@@ -124,6 +123,7 @@ private:
     LRESULT OnPaint();
     LRESULT OnSysKeyDown(UINT msg, WPARAM wParam);
 
+    std::u16string m_className;
     DWORD m_style = 0;
     DWORD m_exStyle = 0;
     int m_id = 0;
