@@ -65,9 +65,9 @@ bool UsableByUser(HWND hwnd)
     auto w = WindowOf(hwnd);
     if (!w || !w->Widget() || !w->Widget()->isVisible())
         return false;
-    for (auto a = w; a; a = WindowOf(a->m_parent))
+    for (auto a = w; a; a = WindowOf(a->Parent()))
     {
-        if (a->m_disabled)
+        if (a->IsDisabled())
             return false;
         if (!a->IsChild())
             break;
@@ -188,7 +188,7 @@ HWND FindDialog(unsigned templateId)
         {
             for (const auto& w : WindowRegistry::All())
                 if (auto d = std::dynamic_pointer_cast<DialogWindow>(w);
-                    d && d->m_templateId == templateId && d->Widget() && d->Widget()->isVisible())
+                    d && d->TemplateId() == templateId && d->Widget() && d->Widget()->isVisible())
                     return d->Handle();
             return nullptr;
         },

@@ -78,8 +78,8 @@ void ButtonWindow::StyleChanged(DWORD)
 {
     if (auto* b = qobject_cast<QPushButton*>(Widget()))
     {
-        b->setFlat((m_style & BS_FLAT) != 0);
-        b->setDefault((m_style & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
+        b->setFlat((Style() & BS_FLAT) != 0);
+        b->setDefault((Style() & BS_TYPEMASK) == BS_DEFPUSHBUTTON);
     }
 }
 
@@ -100,8 +100,8 @@ LRESULT ButtonWindow::DefProc(UINT msg, WPARAM wParam, LPARAM lParam)
         return m_checked ? BST_CHECKED : BST_UNCHECKED;
     case BM_SETSTYLE:
     {
-        const DWORD old = m_style;
-        m_style = (m_style & 0xFFFF0000u) | (static_cast<DWORD>(wParam) & 0xFFFFu);
+        const DWORD old = Style();
+        SetStyle((Style() & 0xFFFF0000u) | (static_cast<DWORD>(wParam) & 0xFFFFu));
         StyleChanged(old);
         return 0;
     }

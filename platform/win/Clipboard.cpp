@@ -3,6 +3,7 @@
 #include "platform/win/Clipboard.h"
 
 #include "platform/base/CString.h"
+#include "platform/base/Diagnostics.h"
 #include "platform/win/UiThread.h"
 
 #include <QClipboard>
@@ -12,7 +13,6 @@
 #include <algorithm>
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -214,7 +214,7 @@ HANDLE SetClipboardData(UINT uFormat, HANDLE hMem) noexcept
     }
     if (uFormat != CF_UNICODETEXT && uFormat != CF_TEXT)
     {
-        std::fprintf(stderr, "SetClipboardData: format %u is not supported\n", uFormat);
+        winplat::DiagnoseF("SetClipboardData", nullptr, "format %u is not supported", uFormat);
         return nullptr;
     }
     const auto h = static_cast<HGLOBAL>(hMem);

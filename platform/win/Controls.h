@@ -52,26 +52,43 @@ public:
     LRESULT DefProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void SetText(const std::u16string& text) override;
     void StyleChanged(DWORD oldStyle) override;
-    bool IsPushButton() const noexcept { return (m_style & BS_TYPEMASK) <= BS_DEFPUSHBUTTON; }
+    bool IsPushButton() const noexcept { return (Style() & BS_TYPEMASK) <= BS_DEFPUSHBUTTON; }
+
+private:
     bool m_checked = false;
 };
 
 class TabWindow final : public Window
 {
 public:
-    explicit TabWindow(const CreateParams& p) : Window(p) {}
+    // The bar is a child of the window's widget, gone with it.
+    TabWindow(const CreateParams& p, QTabBar* bar) : Window(p), m_bar(bar) {}
     LRESULT DefProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     QTabBar* Bar() const noexcept { return m_bar; }
     void UserSelected(int index);
 
+private:
     struct Item
     {
         std::u16string text;
         int image = -1;
         LPARAM param = 0;
     };
+
+    int Count() const noexcept;
+    int CurrentIndex() const;
+    // Changes the bar without telling the parent, as a program's own change does not.
+    template <class F> void Programmatic(F&& change);
+    LRESULT OnInsertItem(int position, const TCITEMW* item);
+    LRESULT OnSetItem(int index, const TCITEMW* item);
+    LRESULT OnGetItem(int index, TCITEMW* item) const;
+    LRESULT OnDeleteItem(int index);
+    LRESULT OnDeleteAllItems();
+    LRESULT OnSetCurSel(int index);
+    static LRESULT OnAdjustRect(bool larger, RECT* rc);
+
     std::vector<Item> m_items;
-    QPointer<QTabBar> m_bar; // a child of the widget: gone with it
+    QPointer<QTabBar> m_bar;
     bool m_programmatic = false;
 };
 
@@ -111,6 +128,15 @@ public:
 
 private:
     void Apply(const Tool& tool, bool remove);
+    // The tool info names a tool by its window and id.
+    std::vector<Tool>::iterator Find(const TTTOOLINFOW* info);
+    LRESULT OnAddTool(const TTTOOLINFOW* info);
+    LRESULT OnDelTool(const TTTOOLINFOW* info);
+    LRESULT OnUpdateTipText(const TTTOOLINFOW* info);
+    LRESULT OnNewToolRect(const TTTOOLINFOW* info);
+    LRESULT OnGetText(TTTOOLINFOW* info);
+    LRESULT OnActivate(bool active);
+    LRESULT OnDestroy(UINT msg, WPARAM wParam, LPARAM lParam);
     std::vector<Tool> m_tools;
     bool m_active = true;
 };

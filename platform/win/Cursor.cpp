@@ -37,11 +37,11 @@ void ApplySetCursor(HWND hwnd, UINT mouseMessage)
         CallWindow(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd),
                    MAKELPARAM(static_cast<WORD>(HTCLIENT), static_cast<WORD>(mouseMessage)));
     t.hwnd = outer;
-    if (!handled && w->m_appliedCursor != nullptr && w->Widget())
+    if (!handled && w->AppliedCursor() != nullptr && w->Widget())
     {
         // Nobody chose a cursor this time: the control's own one comes back.
         w->Widget()->unsetCursor();
-        w->m_appliedCursor = nullptr;
+        w->SetAppliedCursor(nullptr);
     }
 }
 
@@ -69,7 +69,7 @@ HCURSOR SetCursor(HCURSOR hCursor)
         w->Widget()->setCursor(QCursor(cursor->icon.pixmap(32, 32)));
     else
         w->Widget()->setCursor(QCursor(Qt::BlankCursor));
-    w->m_appliedCursor = hCursor != nullptr ? hCursor : reinterpret_cast<HCURSOR>(1);
+    w->SetAppliedCursor(hCursor != nullptr ? hCursor : reinterpret_cast<HCURSOR>(1));
     return old;
 }
 

@@ -69,6 +69,65 @@ int MulDivRound(int a, int b, int c)
     return static_cast<int>(std::lround(static_cast<double>(a) * b / c));
 }
 
+enum class Delivery
+{
+    Send,
+    Post
+};
+
+// Presses a dialog's button for the keyboard or the title bar: a beep when it is disabled.
+void PressButton(HWND dialog, int id, Delivery delivery)
+{
+    const HWND button = GetDlgItem(dialog, id);
+    if (button != nullptr && !IsWindowEnabled(button))
+    {
+        MessageBeep(0);
+        return;
+    }
+    const WPARAM command = MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED);
+    if (delivery == Delivery::Post)
+        PostMessageW(dialog, WM_COMMAND, command, reinterpret_cast<LPARAM>(button));
+    else
+        SendMessageW(dialog, WM_COMMAND, command, reinterpret_cast<LPARAM>(button));
+}
+
+// The dialog window a template describes, in pixels of its font's base units.
+CreateParams DialogParams(const DialogTemplate& tmpl, HWND owner, QSize units)
+{
+    CreateParams p;
+    p.className = WC_DIALOGW;
+    p.text = tmpl.caption;
+    p.style = tmpl.style & ~WS_VISIBLE;
+    p.exStyle = tmpl.exStyle;
+    p.parent = owner;
+    p.x = MulDivRound(tmpl.x, units.width(), 4);
+    p.y = MulDivRound(tmpl.y, units.height(), 8);
+    p.cx = MulDivRound(tmpl.cx, units.width(), 4);
+    p.cy = MulDivRound(tmpl.cy, units.height(), 8);
+    return p;
+}
+
+bool IsDefaultPushButton(const DialogItemTemplate& item)
+{
+    return item.style & BS_DEFPUSHBUTTON && item.className == std::u16string_view(WC_BUTTONW) &&
+           (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+}
+
+// Puts a control next in the tab order; the first such control is where the focus starts.
+void AddTabStop(HWND child, QWidget** previousTab, HWND* firstTab)
+{
+    auto cw = WindowOf(child);
+    QWidget* w = cw ? cw->Widget() : nullptr;
+    if (w != nullptr)
+    {
+        if (*previousTab != nullptr)
+            QWidget::setTabOrder(*previousTab, w);
+        *previousTab = w;
+    }
+    if (*firstTab == nullptr)
+        *firstTab = child;
+}
+
 } // namespace
 
 QSize DialogBaseUnitsOf(const QFont& font)
@@ -99,18 +158,9 @@ LRESULT DialogWindow::DefProc(UINT msg, WPARAM wParam, LPARAM lParam)
     switch (msg)
     {
     case WM_CLOSE:
-    {
         // Closing a dialog is its Cancel button, unless that button is disabled.
-        const HWND cancel = GetDlgItem(m_hwnd, IDCANCEL);
-        if (cancel != nullptr && !IsWindowEnabled(cancel))
-        {
-            MessageBeep(0);
-            return 0;
-        }
-        PostMessageW(m_hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(cancel));
+        PressButton(m_hwnd, IDCANCEL, Delivery::Post);
         return 0;
-    }
     case DM_GETDEFID:
         return static_cast<LRESULT>(MAKELONG(static_cast<WORD>(m_defId), DC_HASDEFID));
     case DM_SETDEFID:
@@ -131,7 +181,7 @@ void DialogWindow::CenterOverOwner()
     if (widget == nullptr || IsChild())
         return;
     QRect area;
-    if (auto owner = WindowOf(m_parent); owner && owner->Widget() && owner->Widget()->isVisible())
+    if (auto owner = WindowOf(Parent()); owner && owner->Widget() && owner->Widget()->isVisible())
         area = owner->Widget()->window()->frameGeometry();
     else if (QScreen* screen = widget->screen())
         area = screen->availableGeometry();
@@ -184,6 +234,55 @@ void DialogWindow::End(INT_PTR result)
         m_loop->exit();
 }
 
+void DialogWindow::ApplyTemplate(const DialogTemplate& tmpl, QSize units, const QFont& font,
+                                 QSize size)
+{
+    m_templateId = tmpl.id;
+    m_baseUnits = units;
+    m_ownedFont = AddFont(font);
+    m_font = m_ownedFont;
+    Widget()->setFont(font);
+    if (!(tmpl.style & WS_THICKFRAME))
+        Widget()->setFixedSize(size);
+    else
+        Widget()->resize(size);
+}
+
+bool DialogWindow::CreateItems(const DialogTemplate& tmpl, HWND* firstTab)
+{
+    QWidget* previousTab = nullptr;
+    *firstTab = nullptr;
+    for (const DialogItemTemplate& item : tmpl.items)
+    {
+        const HWND child = WindowFactory::Create(ItemParams(item));
+        if (child == nullptr)
+            return false;
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(m_font), FALSE);
+        if (IsDefaultPushButton(item))
+            m_defId = item.id;
+        if (item.style & WS_TABSTOP)
+            AddTabStop(child, &previousTab, firstTab);
+    }
+    return true;
+}
+
+CreateParams DialogWindow::ItemParams(const DialogItemTemplate& item) const
+{
+    CreateParams c;
+    c.className = item.className;
+    c.text = item.text;
+    c.style = item.style | WS_CHILD;
+    c.exStyle = item.exStyle;
+    c.parent = m_hwnd;
+    c.id = item.id;
+    c.imageId = item.imageId;
+    c.x = XToPixels(item.x);
+    c.y = YToPixels(item.y);
+    c.cx = XToPixels(item.cx);
+    c.cy = YToPixels(item.cy);
+    return c;
+}
+
 HWND CreateDialogFromTemplate(const DialogTemplate& tmpl, HWND owner,
                               const std::function<void(HWND)>& onCreated, LPARAM initParam)
 {
@@ -191,77 +290,24 @@ HWND CreateDialogFromTemplate(const DialogTemplate& tmpl, HWND owner,
     const QFont font = (tmpl.style & DS_SETFONT) ? DialogFont(tmpl.fontFace, tmpl.pointSize)
                                                  : DialogFont(u"MS Shell Dlg", 8);
     const QSize units = DialogBaseUnitsOf(font);
-
-    CreateParams p;
-    p.className = WC_DIALOGW;
-    p.text = tmpl.caption;
-    p.style = tmpl.style & ~WS_VISIBLE;
-    p.exStyle = tmpl.exStyle;
-    p.parent = owner;
-    p.x = MulDivRound(tmpl.x, units.width(), 4);
-    p.y = MulDivRound(tmpl.y, units.height(), 8);
-    p.cx = MulDivRound(tmpl.cx, units.width(), 4);
-    p.cy = MulDivRound(tmpl.cy, units.height(), 8);
+    const CreateParams p = DialogParams(tmpl, owner, units);
     const HWND hwnd = WindowFactory::Create(p);
     auto dlg = WindowAs<DialogWindow>(hwnd);
     if (!dlg)
         return nullptr;
-    dlg->m_templateId = tmpl.id;
-    dlg->m_baseUnits = units;
-    dlg->m_ownedFont = AddFont(font);
-    dlg->m_font = dlg->m_ownedFont;
-    dlg->Widget()->setFont(font);
-    if (!(tmpl.style & WS_THICKFRAME))
-        dlg->Widget()->setFixedSize(p.cx, p.cy);
-    else
-        dlg->Widget()->resize(p.cx, p.cy);
+    dlg->ApplyTemplate(tmpl, units, font, QSize(p.cx, p.cy));
 
     if (onCreated)
         onCreated(hwnd);
     if (!IsWindow(hwnd))
         return nullptr;
 
-    QWidget* previousTab = nullptr;
     HWND firstTab = nullptr;
-    for (const DialogItemTemplate& item : tmpl.items)
+    if (!dlg->CreateItems(tmpl, &firstTab))
     {
-        CreateParams c;
-        c.className = item.className;
-        c.text = item.text;
-        c.style = item.style | WS_CHILD;
-        c.exStyle = item.exStyle;
-        c.parent = hwnd;
-        c.id = item.id;
-        c.imageId = item.imageId;
-        c.x = dlg->XToPixels(item.x);
-        c.y = dlg->YToPixels(item.y);
-        c.cx = dlg->XToPixels(item.cx);
-        c.cy = dlg->YToPixels(item.cy);
-        const HWND child = WindowFactory::Create(c);
-        if (child == nullptr)
-        {
-            DestroyWindow(hwnd);
-            return nullptr;
-        }
-        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(dlg->m_font), FALSE);
-        if (item.style & BS_DEFPUSHBUTTON && item.className == std::u16string_view(WC_BUTTONW) &&
-            (item.style & BS_TYPEMASK) == BS_DEFPUSHBUTTON)
-            dlg->m_defId = item.id;
-        if (item.style & WS_TABSTOP)
-        {
-            auto cw = WindowOf(child);
-            QWidget* w = cw ? cw->Widget() : nullptr;
-            if (w != nullptr)
-            {
-                if (previousTab != nullptr)
-                    QWidget::setTabOrder(previousTab, w);
-                previousTab = w;
-            }
-            if (firstTab == nullptr)
-                firstTab = child;
-        }
+        DestroyWindow(hwnd);
+        return nullptr;
     }
-
     const LRESULT focusDefault =
         SendMessageW(hwnd, WM_INITDIALOG, reinterpret_cast<WPARAM>(firstTab), initParam);
     if (!IsWindow(hwnd))
@@ -354,7 +400,7 @@ HWND GetNextDlgTabItem(HWND hDlg, HWND hCtl, BOOL bPrevious)
             std::vector<HWND> stops;
             for (HWND c : dlg->Children())
                 if (auto w = WindowOf(c);
-                    w && (w->m_style & WS_TABSTOP) && IsWindowVisible(c) && IsWindowEnabled(c))
+                    w && (w->Style() & WS_TABSTOP) && IsWindowVisible(c) && IsWindowEnabled(c))
                     stops.push_back(c);
             if (stops.empty())
                 return nullptr;
@@ -387,30 +433,14 @@ BOOL IsDialogMessageW(HWND hDlg, LPMSG lpMsg)
         int id = LOWORD(static_cast<DWORD_PTR>(SendMessageW(hDlg, DM_GETDEFID, 0, 0)));
         if (auto focus = WindowOf(GetFocus());
             focus && focus->ClassName() == std::u16string_view(WC_BUTTONW) &&
-            (focus->m_style & BS_TYPEMASK) <= BS_DEFPUSHBUTTON && IsChild(hDlg, focus->Handle()))
-            id = focus->m_id;
-        const HWND button = GetDlgItem(hDlg, id);
-        if (button != nullptr && !IsWindowEnabled(button))
-        {
-            MessageBeep(0);
-            return TRUE;
-        }
-        SendMessageW(hDlg, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
-                     reinterpret_cast<LPARAM>(button));
+            (focus->Style() & BS_TYPEMASK) <= BS_DEFPUSHBUTTON && IsChild(hDlg, focus->Handle()))
+            id = focus->Id();
+        PressButton(hDlg, id, Delivery::Send);
         return TRUE;
     }
     case VK_ESCAPE:
-    {
-        const HWND cancel = GetDlgItem(hDlg, IDCANCEL);
-        if (cancel != nullptr && !IsWindowEnabled(cancel))
-        {
-            MessageBeep(0);
-            return TRUE;
-        }
-        SendMessageW(hDlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
-                     reinterpret_cast<LPARAM>(cancel));
+        PressButton(hDlg, IDCANCEL, Delivery::Send);
         return TRUE;
-    }
     default:
         // Tab and arrows move the focus through Qt's own focus chain.
         return FALSE;

@@ -32,12 +32,21 @@ public:
     void End(INT_PTR result);
     bool IsModalRunning() const noexcept { return m_loop != nullptr; }
 
+    // The template's id, for the automation hook that answers dialogs.
+    UINT TemplateId() const noexcept { return m_templateId; }
+    // Takes the template's id, font and size (in pixels) once the window exists.
+    void ApplyTemplate(const DialogTemplate& tmpl, QSize units, const QFont& font, QSize size);
+    // Creates the template's controls with the dialog's font, in the template's tab order;
+    // firstTab gets the first tab stop. False when a control could not be made.
+    bool CreateItems(const DialogTemplate& tmpl, HWND* firstTab);
+
+private:
+    CreateParams ItemParams(const DialogItemTemplate& item) const;
+
     UINT m_templateId = 0;
     QSize m_baseUnits{4, 8};
     int m_defId = IDOK;
     HFONT m_ownedFont = nullptr;
-
-private:
     QEventLoop* m_loop = nullptr;
     bool m_ended = false;
     INT_PTR m_result = 0;

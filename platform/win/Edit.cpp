@@ -58,7 +58,7 @@ void EditWindow::SetText(const std::u16string& text)
 void EditWindow::StyleChanged(DWORD)
 {
     if (Edit())
-        ApplyStyle(Edit(), m_style, m_exStyle);
+        ApplyStyle(Edit(), Style(), ExStyle());
 }
 
 LRESULT EditWindow::DefProc(UINT msg, WPARAM wParam, LPARAM lParam)
@@ -102,12 +102,12 @@ LRESULT EditWindow::DefProc(UINT msg, WPARAM wParam, LPARAM lParam)
             edit->setMaxLength(wParam == 0 ? 32767 : static_cast<int>(wParam));
         return 0;
     case EM_SETREADONLY:
-        m_style = wParam ? (m_style | ES_READONLY) : (m_style & ~ES_READONLY);
+        SetStyle(wParam ? (Style() | ES_READONLY) : (Style() & ~ES_READONLY));
         if (edit)
             edit->setReadOnly(wParam != 0);
         return TRUE;
     case EM_GETPASSWORDCHAR:
-        return (m_style & ES_PASSWORD) ? u'\x25CF' : 0;
+        return (Style() & ES_PASSWORD) ? u'\x25CF' : 0;
     default:
         return BaseProc(msg, wParam, lParam);
     }

@@ -1,9 +1,9 @@
 #include "platform/win/GlobalMemory.h"
 
+#include "platform/base/Diagnostics.h"
 #include "platform/win/Automation.h"
 #include "platform/win/BlockBytes.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -103,7 +103,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL hMem, SIZE_T dwBytes, UINT uFlags) noexcept
         return nullptr;
     if (uFlags & GMEM_MODIFY)
     {
-        std::fprintf(stderr, "GlobalReAlloc: GMEM_MODIFY is not supported\n");
+        winplat::Diagnose("GlobalReAlloc", "", "GMEM_MODIFY is not supported");
         return nullptr;
     }
     if (dwBytes <= block->capacity)

@@ -25,6 +25,40 @@ int AddImages(ImageListObject& list, QImage strip)
     return static_cast<int>(list.images.size()) > first ? first : -1;
 }
 
+// White in the mask is transparent.
+void ApplyMask(QImage& image, const QImage& mask)
+{
+    for (int y = 0; y < image.height() && y < mask.height(); ++y)
+        for (int x = 0; x < image.width() && x < mask.width(); ++x)
+            if (qGray(mask.pixel(x, y)) > 127)
+                image.setPixel(x, y, qRgba(0, 0, 0, 0));
+}
+
+// Pixels of the key colour are transparent.
+void ClearColour(QImage& image, COLORREF key)
+{
+    const QRgb rgb = qRgb(GetRValue(key), GetGValue(key), GetBValue(key));
+    for (int y = 0; y < image.height(); ++y)
+    {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            if ((line[x] & 0x00FFFFFFu) == (rgb & 0x00FFFFFFu))
+                line[x] = qRgba(0, 0, 0, 0);
+    }
+}
+
+// Adds a bitmap's pictures to a list once makeTransparent has cleared what the list masks out.
+template <class F> int AddBitmapImages(HIMAGELIST himl, HBITMAP hbmImage, F&& makeTransparent)
+{
+    auto list = Table().Find(himl);
+    auto bitmap = BitmapObjectOf(hbmImage);
+    if (!list || !bitmap)
+        return -1;
+    QImage image = bitmap->image.convertToFormat(QImage::Format_ARGB32);
+    makeTransparent(*list, image);
+    return AddImages(*list, image);
+}
+
 } // namespace
 
 std::shared_ptr<ImageListObject> ImageListOf(HIMAGELIST h)
@@ -55,38 +89,20 @@ BOOL ImageList_Destroy(HIMAGELIST himl)
 
 int ImageList_Add(HIMAGELIST himl, HBITMAP hbmImage, HBITMAP hbmMask)
 {
-    auto list = ImageListOf(himl);
-    auto bitmap = BitmapObjectOf(hbmImage);
-    if (!list || !bitmap)
-        return -1;
-    QImage image = bitmap->image.convertToFormat(QImage::Format_ARGB32);
-    if (auto mask = BitmapObjectOf(hbmMask); mask && (list->flags & ILC_MASK))
-    {
-        // White in the mask is transparent.
-        for (int y = 0; y < image.height() && y < mask->image.height(); ++y)
-            for (int x = 0; x < image.width() && x < mask->image.width(); ++x)
-                if (qGray(mask->image.pixel(x, y)) > 127)
-                    image.setPixel(x, y, qRgba(0, 0, 0, 0));
-    }
-    return AddImages(*list, image);
+    return AddBitmapImages(himl, hbmImage,
+                           [hbmMask](const ImageListObject& list, QImage& image)
+                           {
+                               if (auto mask = BitmapObjectOf(hbmMask);
+                                   mask && (list.flags & ILC_MASK))
+                                   ApplyMask(image, mask->image);
+                           });
 }
 
 int ImageList_AddMasked(HIMAGELIST himl, HBITMAP hbmImage, COLORREF crMask)
 {
-    auto list = ImageListOf(himl);
-    auto bitmap = BitmapObjectOf(hbmImage);
-    if (!list || !bitmap)
-        return -1;
-    QImage image = bitmap->image.convertToFormat(QImage::Format_ARGB32);
-    const QRgb key = qRgb(GetRValue(crMask), GetGValue(crMask), GetBValue(crMask));
-    for (int y = 0; y < image.height(); ++y)
-    {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if ((line[x] & 0x00FFFFFFu) == (key & 0x00FFFFFFu))
-                line[x] = qRgba(0, 0, 0, 0);
-    }
-    return AddImages(*list, image);
+    return AddBitmapImages(himl, hbmImage,
+                           [crMask](const ImageListObject&, QImage& image)
+                           { ClearColour(image, crMask); });
 }
 
 int ImageList_GetImageCount(HIMAGELIST himl)

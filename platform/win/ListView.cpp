@@ -151,15 +151,15 @@ void ListViewWindow::Created()
     view->setAllColumnsShowFocus(true);
     view->setSortingEnabled(false);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
-    view->setSelectionMode((m_style & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
+    view->setSelectionMode((Style() & LVS_SINGLESEL) ? QAbstractItemView::SingleSelection
                                                      : QAbstractItemView::ExtendedSelection);
-    view->setFrameShape((m_style & WS_BORDER) || (m_exStyle & WS_EX_CLIENTEDGE)
+    view->setFrameShape((Style() & WS_BORDER) || (ExStyle() & WS_EX_CLIENTEDGE)
                             ? QFrame::StyledPanel
                             : QFrame::NoFrame);
-    view->setFocusPolicy((m_style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+    view->setFocusPolicy((Style() & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
     view->header()->setStretchLastSection(false);
     view->header()->setSectionsMovable(false);
-    view->header()->setVisible(!(m_style & LVS_NOCOLUMNHEADER));
+    view->header()->setVisible(!(Style() & LVS_NOCOLUMNHEADER));
     view->viewport()->setMouseTracking(true);
     m_publishTimer = new QTimer(view);
     m_publishTimer->setSingleShot(true);
@@ -186,9 +186,7 @@ void ListViewWindow::Created()
     auto header = std::make_shared<HeaderWindow>(
         hp, std::static_pointer_cast<ListViewWindow>(shared_from_this()));
     WindowFactory::Adopt(header, view->header(), hp);
-    header->m_style = hp.style;
     m_header = header->Handle();
-    header->m_proc = &ClassWindowProc;
 }
 
 void ListViewWindow::ViewSelectionChanged(const QItemSelection& selected,
@@ -417,246 +415,63 @@ LRESULT ListViewWindow::DefProc(UINT msg, WPARAM wParam, LPARAM lParam)
         return BaseProc(msg, wParam, lParam); // the control is being destroyed
     if (msg != LVM_DELETEITEM && msg != LVM_GETNEXTITEM && msg != LVM_GETITEMCOUNT)
         CloseGap();
-    const int count = Count();
     switch (msg)
     {
     case LVM_GETITEMCOUNT:
-        return count;
+        return Count();
     case LVM_INSERTITEMW:
         return lParam ? InsertItem(*reinterpret_cast<const LVITEMW*>(lParam)) : -1;
     case LVM_SETITEMW:
         return lParam && SetItem(*reinterpret_cast<const LVITEMW*>(lParam)) ? TRUE : FALSE;
     case LVM_SETITEMTEXTW:
-    {
-        if (!lParam)
-            return FALSE;
-        LVITEMW item = *reinterpret_cast<const LVITEMW*>(lParam);
-        item.iItem = static_cast<int>(wParam);
-        item.mask = LVIF_TEXT;
-        return SetItem(item) ? TRUE : FALSE;
-    }
+        return OnSetItemText(wParam, lParam);
     case LVM_GETITEMTEXTW:
         return lParam ? GetItemText(static_cast<int>(wParam), *reinterpret_cast<LVITEMW*>(lParam))
                       : 0;
     case LVM_GETITEMW:
-    {
-        auto* item = reinterpret_cast<LVITEMW*>(lParam);
-        if (item == nullptr || item->iItem < 0 || item->iItem >= count)
-            return FALSE;
-        const Item& it = m_items[static_cast<size_t>(item->iItem)];
-        if (item->mask & LVIF_TEXT)
-            GetItemText(item->iItem, *item);
-        if (item->mask & LVIF_IMAGE)
-            item->iImage = it.image;
-        if (item->mask & LVIF_PARAM)
-            item->lParam = it.param;
-        if (item->mask & LVIF_STATE)
-            item->state = it.state & item->stateMask;
-        return TRUE;
-    }
+        return OnGetItem(reinterpret_cast<LVITEMW*>(lParam));
     case LVM_DELETEITEM:
-    {
-        const int index = static_cast<int>(wParam);
-        if (index < 0 || index >= count)
-            return FALSE;
-        EraseAt(index);
-        if (index < m_firstSelected)
-            --m_firstSelected;
-        Changed();
-        return TRUE;
-    }
+        return OnDeleteItem(static_cast<int>(wParam));
     case LVM_DELETEALLITEMS:
-        m_items.clear();
-        m_firstSelected = 0;
-        Changed();
-        return TRUE;
+        return OnDeleteAllItems();
     case LVM_GETNEXTITEM:
         return NextItem(static_cast<int>(static_cast<INT_PTR>(wParam)), LOWORD(lParam));
     case LVM_SETITEMSTATE:
-    {
-        auto* item = reinterpret_cast<const LVITEMW*>(lParam);
-        if (item == nullptr)
-            return FALSE;
-        SetState(static_cast<int>(static_cast<INT_PTR>(wParam)), item->state, item->stateMask);
-        return TRUE;
-    }
+        return OnSetItemState(wParam, lParam);
     case LVM_GETITEMSTATE:
-    {
-        const int index = static_cast<int>(wParam);
-        if (index < 0 || index >= count)
-            return 0;
-        return m_items[static_cast<size_t>(index)].state & static_cast<UINT>(lParam);
-    }
+        return OnGetItemState(static_cast<int>(wParam), static_cast<UINT>(lParam));
     case LVM_GETSELECTEDCOUNT:
-        return std::count_if(m_items.begin(), m_items.end(),
-                             [](const Item& i) { return (i.state & LVIS_SELECTED) != 0; });
+        return OnGetSelectedCount();
     case LVM_INSERTCOLUMNW:
-    {
-        Flush();
-        auto* col = reinterpret_cast<const LVCOLUMNW*>(lParam);
-        if (col == nullptr)
-            return -1;
-        const int index =
-            std::clamp(static_cast<int>(wParam), 0, static_cast<int>(m_columns.size()));
-        Column c;
-        if ((col->mask & LVCF_TEXT) && col->pszText != nullptr)
-            c.text = col->pszText;
-        if (col->mask & LVCF_FMT)
-            c.fmt = col->fmt;
-        if (col->mask & LVCF_WIDTH)
-            c.width = col->cx;
-        if (col->mask & LVCF_SUBITEM)
-            c.subItem = col->iSubItem;
-        m_model->beginInsertColumns({}, index, index);
-        m_columns.insert(m_columns.begin() + index, c);
-        // An item's own text is its first column's; a later column starts empty.
-        if (m_columns.size() > 1)
-            for (Item& it : m_items)
-                it.texts.insert(it.texts.begin() + std::min<size_t>(index, it.texts.size()),
-                                std::u16string());
-        m_model->endInsertColumns();
-        View()->header()->resizeSection(index, c.width);
-        return index;
-    }
+        return OnInsertColumn(static_cast<int>(wParam), reinterpret_cast<const LVCOLUMNW*>(lParam));
     case LVM_DELETECOLUMN:
-    {
-        Flush();
-        const int index = static_cast<int>(wParam);
-        if (index < 0 || index >= static_cast<int>(m_columns.size()))
-            return FALSE;
-        m_model->beginRemoveColumns({}, index, index);
-        m_columns.erase(m_columns.begin() + index);
-        for (Item& it : m_items)
-            if (static_cast<size_t>(index) < it.texts.size())
-                it.texts.erase(it.texts.begin() + index);
-        m_model->endRemoveColumns();
-        return TRUE;
-    }
+        return OnDeleteColumn(static_cast<int>(wParam));
     case LVM_GETCOLUMNW:
-    {
-        auto* col = reinterpret_cast<LVCOLUMNW*>(lParam);
-        const int index = static_cast<int>(wParam);
-        if (col == nullptr || index < 0 || index >= static_cast<int>(m_columns.size()))
-            return FALSE;
-        const Column& c = m_columns[static_cast<size_t>(index)];
-        if (col->mask & LVCF_FMT)
-            col->fmt = c.fmt;
-        if (col->mask & LVCF_WIDTH)
-            col->cx = View()->header()->sectionSize(index);
-        if (col->mask & LVCF_SUBITEM)
-            col->iSubItem = c.subItem;
-        if ((col->mask & LVCF_TEXT) && col->pszText != nullptr && col->cchTextMax > 0)
-        {
-            const size_t n = std::min<size_t>(c.text.size(), col->cchTextMax - 1);
-            std::copy_n(c.text.data(), n, col->pszText);
-            col->pszText[n] = 0;
-        }
-        return TRUE;
-    }
+        return OnGetColumn(static_cast<int>(wParam), reinterpret_cast<LVCOLUMNW*>(lParam));
     case LVM_GETCOLUMNWIDTH:
-    {
-        const int index = static_cast<int>(wParam);
-        if (index < 0 || index >= static_cast<int>(m_columns.size()))
-            return 0;
-        return View()->header()->sectionSize(index);
-    }
+        return OnGetColumnWidth(static_cast<int>(wParam));
     case LVM_SETCOLUMNWIDTH:
-    {
-        const int index = static_cast<int>(wParam);
-        if (index < 0 || index >= static_cast<int>(m_columns.size()))
-            return FALSE;
-        m_columns[static_cast<size_t>(index)].width = static_cast<int>(LOWORD(lParam));
-        View()->header()->resizeSection(index,
-                                        static_cast<int>(static_cast<short>(LOWORD(lParam))));
-        return TRUE;
-    }
+        return OnSetColumnWidth(static_cast<int>(wParam), lParam);
     case LVM_GETHEADER:
         return reinterpret_cast<LRESULT>(m_header);
     case LVM_SETIMAGELIST:
-    {
-        HIMAGELIST& slot =
-            wParam == static_cast<WPARAM>(LVSIL_SMALL) ? m_smallImages : m_normalImages;
-        HIMAGELIST old = std::exchange(slot, reinterpret_cast<HIMAGELIST>(lParam));
-        if (auto list = ImageListOf(m_smallImages))
-            View()->setIconSize(QSize(list->cx, list->cy));
-        View()->viewport()->update();
-        return reinterpret_cast<LRESULT>(old);
-    }
+        return OnSetImageList(wParam, lParam);
     case LVM_GETIMAGELIST:
-        return reinterpret_cast<LRESULT>(
-            wParam == static_cast<WPARAM>(LVSIL_SMALL) ? m_smallImages : m_normalImages);
+        return reinterpret_cast<LRESULT>(ImageListSlot(wParam));
     case LVM_SETEXTENDEDLISTVIEWSTYLE:
-    {
-        const DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
-        const DWORD old = m_extendedStyle;
-        m_extendedStyle = (m_extendedStyle & ~mask) | (static_cast<DWORD>(lParam) & mask);
-        return old;
-    }
+        return OnSetExtendedStyle(wParam, lParam);
     case LVM_GETEXTENDEDLISTVIEWSTYLE:
         return m_extendedStyle;
     case LVM_HITTEST:
-    {
-        Flush();
-        auto* info = reinterpret_cast<LVHITTESTINFO*>(lParam);
-        if (info == nullptr)
-            return -1;
-        info->iItem = HitTest(QPoint(info->pt.x, info->pt.y), &info->flags);
-        info->iSubItem = 0;
-        return info->iItem;
-    }
+        return OnHitTest(reinterpret_cast<LVHITTESTINFO*>(lParam));
     case LVM_GETITEMRECT:
-    {
-        Flush();
-        auto* rc = reinterpret_cast<RECT*>(lParam);
-        const int index = static_cast<int>(wParam);
-        if (rc == nullptr || index < 0 || index >= count || m_columns.empty())
-            return FALSE;
-        QTreeView* view = View();
-        QRect r;
-        for (int c = 0; c < static_cast<int>(m_columns.size()); ++c)
-            r = r.united(view->visualRect(m_model->index(index, c)));
-        if (r.isEmpty())
-            return FALSE;
-        r.moveTopLeft(view->viewport()->mapTo(view, r.topLeft()) - ClientOriginInWidget());
-        *rc = ToRect(r);
-        return TRUE;
-    }
+        return OnGetItemRect(static_cast<int>(wParam), reinterpret_cast<RECT*>(lParam));
     case LVM_ENSUREVISIBLE:
-    {
-        Flush();
-        const int index = static_cast<int>(wParam);
-        if (index < 0 || index >= count || m_columns.empty())
-            return FALSE;
-        View()->scrollTo(m_model->index(index, 0));
-        return TRUE;
-    }
+        return OnEnsureVisible(static_cast<int>(wParam));
     case WM_RBUTTONUP:
-    {
-        Flush();
-        // A right click tells the parent (NM_RCLICK), after the view has picked the item.
-        const LRESULT r = BaseProc(msg, wParam, lParam);
-        NMITEMACTIVATE nm{};
-        nm.hdr = {m_hwnd, static_cast<UINT_PTR>(m_id), NM_RCLICK};
-        nm.ptAction = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        nm.iItem = HitTest(QPoint(nm.ptAction.x, nm.ptAction.y), nullptr);
-        if (m_parent != nullptr)
-            SendMessageW(m_parent, WM_NOTIFY, static_cast<WPARAM>(m_id),
-                         reinterpret_cast<LPARAM>(&nm));
-        return r;
-    }
+        return OnButtonUp(NM_RCLICK, msg, wParam, lParam);
     case WM_LBUTTONUP:
-    {
-        Flush();
-        const LRESULT r = BaseProc(msg, wParam, lParam);
-        NMITEMACTIVATE nm{};
-        nm.hdr = {m_hwnd, static_cast<UINT_PTR>(m_id), NM_CLICK};
-        nm.ptAction = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
-        nm.iItem = HitTest(QPoint(nm.ptAction.x, nm.ptAction.y), nullptr);
-        if (m_parent != nullptr)
-            SendMessageW(m_parent, WM_NOTIFY, static_cast<WPARAM>(m_id),
-                         reinterpret_cast<LPARAM>(&nm));
-        return r;
-    }
+        return OnButtonUp(NM_CLICK, msg, wParam, lParam);
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
@@ -666,6 +481,225 @@ LRESULT ListViewWindow::DefProc(UINT msg, WPARAM wParam, LPARAM lParam)
     default:
         return BaseProc(msg, wParam, lParam);
     }
+}
+
+bool ListViewWindow::IsItem(int index) const noexcept
+{
+    return index >= 0 && index < Count();
+}
+
+bool ListViewWindow::IsColumn(int index) const noexcept
+{
+    return index >= 0 && index < static_cast<int>(m_columns.size());
+}
+
+LRESULT ListViewWindow::OnSetItemText(WPARAM wParam, LPARAM lParam)
+{
+    if (!lParam)
+        return FALSE;
+    LVITEMW item = *reinterpret_cast<const LVITEMW*>(lParam);
+    item.iItem = static_cast<int>(wParam);
+    item.mask = LVIF_TEXT;
+    return SetItem(item) ? TRUE : FALSE;
+}
+
+LRESULT ListViewWindow::OnGetItem(LVITEMW* item) const
+{
+    if (item == nullptr || !IsItem(item->iItem))
+        return FALSE;
+    const Item& it = m_items[static_cast<size_t>(item->iItem)];
+    if (item->mask & LVIF_TEXT)
+        GetItemText(item->iItem, *item);
+    if (item->mask & LVIF_IMAGE)
+        item->iImage = it.image;
+    if (item->mask & LVIF_PARAM)
+        item->lParam = it.param;
+    if (item->mask & LVIF_STATE)
+        item->state = it.state & item->stateMask;
+    return TRUE;
+}
+
+LRESULT ListViewWindow::OnDeleteItem(int index)
+{
+    if (!IsItem(index))
+        return FALSE;
+    EraseAt(index);
+    if (index < m_firstSelected)
+        --m_firstSelected;
+    Changed();
+    return TRUE;
+}
+
+LRESULT ListViewWindow::OnDeleteAllItems()
+{
+    m_items.clear();
+    m_firstSelected = 0;
+    Changed();
+    return TRUE;
+}
+
+LRESULT ListViewWindow::OnSetItemState(WPARAM wParam, LPARAM lParam)
+{
+    auto* item = reinterpret_cast<const LVITEMW*>(lParam);
+    if (item == nullptr)
+        return FALSE;
+    SetState(static_cast<int>(static_cast<INT_PTR>(wParam)), item->state, item->stateMask);
+    return TRUE;
+}
+
+LRESULT ListViewWindow::OnGetItemState(int index, UINT mask) const
+{
+    if (!IsItem(index))
+        return 0;
+    return m_items[static_cast<size_t>(index)].state & mask;
+}
+
+LRESULT ListViewWindow::OnGetSelectedCount() const
+{
+    return std::count_if(m_items.begin(), m_items.end(),
+                         [](const Item& i) { return (i.state & LVIS_SELECTED) != 0; });
+}
+
+LRESULT ListViewWindow::OnInsertColumn(int position, const LVCOLUMNW* col)
+{
+    Flush();
+    if (col == nullptr)
+        return -1;
+    const int index = std::clamp(position, 0, static_cast<int>(m_columns.size()));
+    Column c;
+    if ((col->mask & LVCF_TEXT) && col->pszText != nullptr)
+        c.text = col->pszText;
+    if (col->mask & LVCF_FMT)
+        c.fmt = col->fmt;
+    if (col->mask & LVCF_WIDTH)
+        c.width = col->cx;
+    if (col->mask & LVCF_SUBITEM)
+        c.subItem = col->iSubItem;
+    m_model->beginInsertColumns({}, index, index);
+    m_columns.insert(m_columns.begin() + index, c);
+    // An item's own text is its first column's; a later column starts empty.
+    if (m_columns.size() > 1)
+        for (Item& it : m_items)
+            it.texts.insert(it.texts.begin() + std::min<size_t>(index, it.texts.size()),
+                            std::u16string());
+    m_model->endInsertColumns();
+    View()->header()->resizeSection(index, c.width);
+    return index;
+}
+
+LRESULT ListViewWindow::OnDeleteColumn(int index)
+{
+    Flush();
+    if (!IsColumn(index))
+        return FALSE;
+    m_model->beginRemoveColumns({}, index, index);
+    m_columns.erase(m_columns.begin() + index);
+    for (Item& it : m_items)
+        if (static_cast<size_t>(index) < it.texts.size())
+            it.texts.erase(it.texts.begin() + index);
+    m_model->endRemoveColumns();
+    return TRUE;
+}
+
+LRESULT ListViewWindow::OnGetColumn(int index, LVCOLUMNW* col) const
+{
+    if (col == nullptr || !IsColumn(index))
+        return FALSE;
+    const Column& c = m_columns[static_cast<size_t>(index)];
+    if (col->mask & LVCF_FMT)
+        col->fmt = c.fmt;
+    if (col->mask & LVCF_WIDTH)
+        col->cx = View()->header()->sectionSize(index);
+    if (col->mask & LVCF_SUBITEM)
+        col->iSubItem = c.subItem;
+    if ((col->mask & LVCF_TEXT) && col->cchTextMax > 0)
+        CopyText(c.text, col->pszText, static_cast<size_t>(col->cchTextMax));
+    return TRUE;
+}
+
+LRESULT ListViewWindow::OnGetColumnWidth(int index) const
+{
+    return IsColumn(index) ? View()->header()->sectionSize(index) : 0;
+}
+
+LRESULT ListViewWindow::OnSetColumnWidth(int index, LPARAM lParam)
+{
+    if (!IsColumn(index))
+        return FALSE;
+    m_columns[static_cast<size_t>(index)].width = static_cast<int>(LOWORD(lParam));
+    View()->header()->resizeSection(index, static_cast<int>(static_cast<short>(LOWORD(lParam))));
+    return TRUE;
+}
+
+HIMAGELIST& ListViewWindow::ImageListSlot(WPARAM which) noexcept
+{
+    return which == static_cast<WPARAM>(LVSIL_SMALL) ? m_smallImages : m_normalImages;
+}
+
+LRESULT ListViewWindow::OnSetImageList(WPARAM which, LPARAM lParam)
+{
+    HIMAGELIST old = std::exchange(ImageListSlot(which), reinterpret_cast<HIMAGELIST>(lParam));
+    if (auto list = ImageListOf(m_smallImages))
+        View()->setIconSize(QSize(list->cx, list->cy));
+    View()->viewport()->update();
+    return reinterpret_cast<LRESULT>(old);
+}
+
+LRESULT ListViewWindow::OnSetExtendedStyle(WPARAM wParam, LPARAM lParam)
+{
+    const DWORD mask = wParam ? static_cast<DWORD>(wParam) : 0xFFFFFFFFu;
+    const DWORD old = m_extendedStyle;
+    m_extendedStyle = (m_extendedStyle & ~mask) | (static_cast<DWORD>(lParam) & mask);
+    return old;
+}
+
+LRESULT ListViewWindow::OnHitTest(LVHITTESTINFO* info)
+{
+    Flush();
+    if (info == nullptr)
+        return -1;
+    info->iItem = HitTest(QPoint(info->pt.x, info->pt.y), &info->flags);
+    info->iSubItem = 0;
+    return info->iItem;
+}
+
+LRESULT ListViewWindow::OnGetItemRect(int index, RECT* rc)
+{
+    Flush();
+    if (rc == nullptr || !IsItem(index) || m_columns.empty())
+        return FALSE;
+    QTreeView* view = View();
+    QRect r;
+    for (int c = 0; c < static_cast<int>(m_columns.size()); ++c)
+        r = r.united(view->visualRect(m_model->index(index, c)));
+    if (r.isEmpty())
+        return FALSE;
+    r.moveTopLeft(view->viewport()->mapTo(view, r.topLeft()) - ClientOriginInWidget());
+    *rc = ToRect(r);
+    return TRUE;
+}
+
+LRESULT ListViewWindow::OnEnsureVisible(int index)
+{
+    Flush();
+    if (!IsItem(index) || m_columns.empty())
+        return FALSE;
+    View()->scrollTo(m_model->index(index, 0));
+    return TRUE;
+}
+
+LRESULT ListViewWindow::OnButtonUp(UINT code, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Flush();
+    // A click tells the parent (NM_CLICK, NM_RCLICK), after the view has picked the item.
+    const LRESULT r = BaseProc(msg, wParam, lParam);
+    NMITEMACTIVATE nm{};
+    nm.hdr = {m_hwnd, static_cast<UINT_PTR>(Id()), code};
+    nm.ptAction = {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+    nm.iItem = HitTest(QPoint(nm.ptAction.x, nm.ptAction.y), nullptr);
+    if (Parent() != nullptr)
+        SendMessageW(Parent(), WM_NOTIFY, static_cast<WPARAM>(Id()), reinterpret_cast<LPARAM>(&nm));
+    return r;
 }
 
 void ListViewWindow::Changed()
@@ -741,12 +775,8 @@ LRESULT HeaderWindow::DefProc(UINT msg, WPARAM wParam, LPARAM lParam)
             index >= static_cast<int>(list->Columns().size()))
             return FALSE;
         const auto& c = list->Columns()[static_cast<size_t>(index)];
-        if ((item->mask & HDI_TEXT) && item->pszText != nullptr && item->cchTextMax > 0)
-        {
-            const size_t n = std::min<size_t>(c.text.size(), item->cchTextMax - 1);
-            std::copy_n(c.text.data(), n, item->pszText);
-            item->pszText[n] = 0;
-        }
+        if ((item->mask & HDI_TEXT) && item->cchTextMax > 0)
+            CopyText(c.text, item->pszText, static_cast<size_t>(item->cchTextMax));
         if (item->mask & HDI_WIDTH)
             item->cxy = list->View()->header()->sectionSize(index);
         if (item->mask & HDI_FORMAT)

@@ -63,6 +63,30 @@ public:
     void Flush();
 
 private:
+    // The list view messages, one handler each.
+    LRESULT OnSetItemText(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGetItem(LVITEMW* item) const;
+    LRESULT OnDeleteItem(int index);
+    LRESULT OnDeleteAllItems();
+    LRESULT OnSetItemState(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGetItemState(int index, UINT mask) const;
+    LRESULT OnGetSelectedCount() const;
+    LRESULT OnInsertColumn(int position, const LVCOLUMNW* col);
+    LRESULT OnDeleteColumn(int index);
+    LRESULT OnGetColumn(int index, LVCOLUMNW* col) const;
+    LRESULT OnGetColumnWidth(int index) const;
+    LRESULT OnSetColumnWidth(int index, LPARAM lParam);
+    LRESULT OnSetImageList(WPARAM which, LPARAM lParam);
+    LRESULT OnSetExtendedStyle(WPARAM wParam, LPARAM lParam);
+    LRESULT OnHitTest(LVHITTESTINFO* info);
+    LRESULT OnGetItemRect(int index, RECT* rc);
+    LRESULT OnEnsureVisible(int index);
+    // A button released over the list: the view's handling, then code to the parent.
+    LRESULT OnButtonUp(UINT code, UINT msg, WPARAM wParam, LPARAM lParam);
+    bool IsItem(int index) const noexcept;
+    bool IsColumn(int index) const noexcept;
+    HIMAGELIST& ImageListSlot(WPARAM which) noexcept;
+
     void Publish();
     int InsertItem(const LVITEMW& item);
     bool SetItem(const LVITEMW& item);

@@ -138,7 +138,7 @@ std::shared_ptr<MenuObject> MenuOf(HMENU h)
 void ShowSystemMenu(HWND hwnd)
 {
     auto w = WindowOf(hwnd);
-    if (!w || !w->Widget() || !(w->m_style & WS_SYSMENU))
+    if (!w || !w->Widget() || !(w->Style() & WS_SYSMENU))
         return;
     const HMENU menu = GetSystemMenu(hwnd, FALSE);
     const QPoint at = w->Widget()->mapToGlobal(QPoint(0, 0));
@@ -196,18 +196,18 @@ HMENU GetSystemMenu(HWND hWnd, BOOL bRevert)
         [&]() -> HMENU
         {
             auto w = WindowOf(hWnd);
-            if (!w || !(w->m_style & WS_SYSMENU))
+            if (!w || !(w->Style() & WS_SYSMENU))
                 return nullptr;
             if (bRevert)
             {
-                if (w->m_sysMenu != nullptr)
-                    DestroyMenu(w->m_sysMenu);
-                w->m_sysMenu = nullptr;
+                if (w->SystemMenu() != nullptr)
+                    DestroyMenu(w->SystemMenu());
+                w->SetSystemMenu(nullptr);
                 return nullptr;
             }
-            if (w->m_sysMenu == nullptr)
-                w->m_sysMenu = NewSystemMenu(w->m_style);
-            return w->m_sysMenu;
+            if (w->SystemMenu() == nullptr)
+                w->SetSystemMenu(NewSystemMenu(w->Style()));
+            return w->SystemMenu();
         },
         static_cast<HMENU>(nullptr));
 }

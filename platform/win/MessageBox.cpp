@@ -19,13 +19,14 @@
 namespace
 {
 
-struct ButtonSpec
+// One button of a box: what Qt shows and the command id it answers with.
+struct ButtonDescription
 {
     QMessageBox::StandardButton button;
     int id;
 };
 
-std::vector<ButtonSpec> ButtonsOf(UINT type)
+std::vector<ButtonDescription> ButtonsOf(UINT type)
 {
     switch (type & MB_TYPEMASK)
     {
@@ -76,6 +77,14 @@ QString ToQString(const std::u16string& s)
     return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size()));
 }
 
+// Without a display the box's text is the program's output to its user, not a diagnostic: it is
+// written even when diagnostics are silenced, since the user has no other way to see it.
+void WriteToConsole(const winplat::automation::MessageBoxRecord& record)
+{
+    std::fprintf(stderr, "%s: %s\n", winplat::ToUtf8(record.caption).c_str(),
+                 winplat::ToUtf8(record.text).c_str());
+}
+
 // Runs on the user-interface thread.
 int RunBox(HWND owner, const winplat::automation::MessageBoxRecord& record)
 {
@@ -85,7 +94,7 @@ int RunBox(HWND owner, const winplat::automation::MessageBoxRecord& record)
     box.setWindowModality(Qt::ApplicationModal);
     const auto buttons = ButtonsOf(record.type);
     const int defaultId = DefaultButtonId(record.type);
-    for (const ButtonSpec& b : buttons)
+    for (const ButtonDescription& b : buttons)
     {
         QPushButton* button = box.addButton(b.button);
         if (b.id == defaultId)
@@ -95,7 +104,7 @@ int RunBox(HWND owner, const winplat::automation::MessageBoxRecord& record)
     if (buttons.size() == 1)
         box.setEscapeButton(box.button(buttons.front().button));
     else
-        for (const ButtonSpec& b : buttons)
+        for (const ButtonDescription& b : buttons)
             if (b.id == IDCANCEL)
                 box.setEscapeButton(box.button(b.button));
 
@@ -115,7 +124,7 @@ int RunBox(HWND owner, const winplat::automation::MessageBoxRecord& record)
     box.exec();
     if (answered)
         return answer;
-    for (const ButtonSpec& b : buttons)
+    for (const ButtonDescription& b : buttons)
         if (box.clickedButton() == box.button(b.button))
             return b.id;
     return defaultId;
@@ -147,15 +156,13 @@ int MessageBoxW(HWND hWnd, LPCWSTR lpText, LPCWSTR lpCaption, UINT uType)
                 qobject_cast<QApplication*>(QApplication::instance()) != nullptr)
                 result = RunBox(hWnd, record);
             else
-                std::fprintf(stderr, "%s: %s\n", winplat::ToUtf8(record.caption).c_str(),
-                             winplat::ToUtf8(record.text).c_str());
+                WriteToConsole(record);
         });
     if (!shown)
     {
         if (auto handler = winplat::automation::detail::MessageBoxHandler())
             return handler(record);
-        std::fprintf(stderr, "%s: %s\n", winplat::ToUtf8(record.caption).c_str(),
-                     winplat::ToUtf8(record.text).c_str());
+        WriteToConsole(record);
     }
     return result;
 }

@@ -251,7 +251,7 @@ void SetPreTranslateHook(PreTranslateHook hook) noexcept
 
 HWND TopLevelOf(HWND hwnd)
 {
-    for (auto w = WindowOf(hwnd); w; w = WindowOf(w->m_parent))
+    for (auto w = WindowOf(hwnd); w; w = WindowOf(w->Parent()))
         if (!w->IsChild())
             return w->Handle();
     return nullptr;
@@ -355,27 +355,7 @@ LONG_PTR GetWindowLongPtrW(HWND hWnd, int nIndex)
         [&]() -> LONG_PTR
         {
             auto w = WindowOf(hWnd);
-            if (!w)
-                return 0;
-            switch (nIndex)
-            {
-            case GWLP_WNDPROC:
-                return reinterpret_cast<LONG_PTR>(w->m_proc);
-            case GWL_STYLE:
-                return static_cast<LONG_PTR>(w->m_style);
-            case GWL_EXSTYLE:
-                return static_cast<LONG_PTR>(w->m_exStyle);
-            case GWL_ID:
-                return w->m_id;
-            case GWLP_USERDATA:
-                return w->m_userData;
-            case GWLP_HWNDPARENT:
-                return reinterpret_cast<LONG_PTR>(w->m_parent);
-            case DWLP_MSGRESULT:
-                return w->m_msgResult;
-            default:
-                return 0;
-            }
+            return w ? w->LongValue(nIndex) : 0;
         },
         LONG_PTR{0});
 }
@@ -386,43 +366,7 @@ LONG_PTR SetWindowLongPtrW(HWND hWnd, int nIndex, LONG_PTR dwNewLong)
         [&]() -> LONG_PTR
         {
             auto w = WindowOf(hWnd);
-            if (!w)
-                return 0;
-            LONG_PTR old = 0;
-            switch (nIndex)
-            {
-            case GWLP_WNDPROC:
-                old = reinterpret_cast<LONG_PTR>(w->m_proc);
-                w->m_proc = reinterpret_cast<WNDPROC>(dwNewLong);
-                break;
-            case GWL_STYLE:
-            {
-                const DWORD before = w->m_style;
-                old = static_cast<LONG_PTR>(before);
-                w->m_style = static_cast<DWORD>(dwNewLong);
-                w->StyleChanged(before);
-                break;
-            }
-            case GWL_EXSTYLE:
-                old = static_cast<LONG_PTR>(w->m_exStyle);
-                w->m_exStyle = static_cast<DWORD>(dwNewLong);
-                break;
-            case GWL_ID:
-                old = w->m_id;
-                w->m_id = static_cast<int>(dwNewLong);
-                break;
-            case GWLP_USERDATA:
-                old = w->m_userData;
-                w->m_userData = dwNewLong;
-                break;
-            case DWLP_MSGRESULT:
-                old = w->m_msgResult;
-                w->m_msgResult = dwNewLong;
-                break;
-            default:
-                break;
-            }
-            return old;
+            return w ? w->SetLongValue(nIndex, dwNewLong) : 0;
         },
         LONG_PTR{0});
 }

@@ -109,6 +109,22 @@ std::optional<std::u16string> ClassesRootValue(const std::u16string& path)
     return std::nullopt;
 }
 
+// The path below HKEY_CLASSES_ROOT of a key and a subkey; false for a key not opened here.
+bool KeyPath(HKEY hKey, LPCWSTR subKey, std::u16string* path)
+{
+    path->clear();
+    if (hKey != HKEY_CLASSES_ROOT)
+    {
+        auto key = Keys().Find(hKey);
+        if (!key)
+            return false;
+        *path = key->path;
+    }
+    if (subKey != nullptr && *subKey != 0)
+        *path = path->empty() ? std::u16string(subKey) : *path + u"\\" + subKey;
+    return true;
+}
+
 } // namespace
 
 } // namespace winplat
@@ -231,16 +247,9 @@ LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM, PHKEY phkResul
     if (phkResult == nullptr)
         return ERROR_INVALID_PARAMETER;
     *phkResult = nullptr;
-    std::u16string base;
-    if (hKey != HKEY_CLASSES_ROOT)
-    {
-        auto key = Keys().Find(hKey);
-        if (!key)
-            return ERROR_INVALID_PARAMETER;
-        base = key->path;
-    }
-    std::u16string sub = lpSubKey != nullptr ? lpSubKey : u"";
-    const std::u16string path = base.empty() ? sub : sub.empty() ? base : base + u"\\" + sub;
+    std::u16string path;
+    if (!KeyPath(hKey, lpSubKey, &path))
+        return ERROR_INVALID_PARAMETER;
     if (!ClassesRootValue(path))
         return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);
     *phkResult = Keys().Add<HKEY>(std::make_shared<RegistryKey>(RegistryKey{path}));
@@ -250,15 +259,8 @@ LSTATUS RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD, REGSAM, PHKEY phkResul
 LSTATUS RegQueryValueW(HKEY hKey, LPCWSTR lpSubKey, LPWSTR lpData, LONG* lpcbData)
 {
     std::u16string path;
-    if (hKey != HKEY_CLASSES_ROOT)
-    {
-        auto key = Keys().Find(hKey);
-        if (!key)
-            return ERROR_INVALID_PARAMETER;
-        path = key->path;
-    }
-    if (lpSubKey != nullptr && *lpSubKey != 0)
-        path = path.empty() ? std::u16string(lpSubKey) : path + u"\\" + lpSubKey;
+    if (!KeyPath(hKey, lpSubKey, &path))
+        return ERROR_INVALID_PARAMETER;
     const auto found = ClassesRootValue(path);
     if (!found)
         return static_cast<LSTATUS>(ERROR_FILE_NOT_FOUND);

@@ -47,9 +47,9 @@ protected:
         SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
         SetBkColor(hdc, GetSysColor(COLOR_3DFACE));
         HBRUSH brush = nullptr;
-        if (window->m_parent != nullptr)
+        if (window->Parent() != nullptr)
             brush = reinterpret_cast<HBRUSH>(
-                SendMessageW(window->m_parent, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(hdc),
+                SendMessageW(window->Parent(), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(hdc),
                              reinterpret_cast<LPARAM>(window->Handle())));
         window->Paint(painter, hdc, brush);
     }
@@ -59,7 +59,7 @@ protected:
 
 void StaticWindow::Created()
 {
-    if ((m_style & SS_TYPEMASK) == SS_BITMAP && m_imageId != 0)
+    if ((Style() & SS_TYPEMASK) == SS_BITMAP && m_imageId != 0)
     {
         m_ownedBitmap = LoadBitmapW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(m_imageId));
         SetBitmap(m_ownedBitmap);
@@ -77,7 +77,7 @@ void StaticWindow::SetBitmap(HBITMAP bitmap)
 {
     m_bitmap = bitmap;
     auto b = BitmapObjectOf(bitmap);
-    if (b && Widget() && !(m_style & SS_CENTERIMAGE) && !(m_style & SS_REALSIZEIMAGE))
+    if (b && Widget() && !(Style() & SS_CENTERIMAGE) && !(Style() & SS_REALSIZEIMAGE))
         Widget()->resize(b->image.size()); // a picture static takes the picture's size
     if (Widget())
         Widget()->update();
@@ -108,7 +108,7 @@ LRESULT StaticWindow::DefProc(UINT msg, WPARAM wParam, LPARAM lParam)
         return wParam == IMAGE_BITMAP ? reinterpret_cast<LRESULT>(m_bitmap) : 0;
     case WM_LBUTTONUP:
         // A click on a notifying static tells the parent (STN_CLICKED).
-        if (m_style & SS_NOTIFY)
+        if (Style() & SS_NOTIFY)
         {
             const QPoint p(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
             if (ClientRectInWidget().translated(-ClientOriginInWidget()).contains(p))
@@ -116,7 +116,7 @@ LRESULT StaticWindow::DefProc(UINT msg, WPARAM wParam, LPARAM lParam)
         }
         return BaseProc(msg, wParam, lParam);
     case WM_LBUTTONDBLCLK:
-        if (m_style & SS_NOTIFY)
+        if (Style() & SS_NOTIFY)
             CommandParent(STN_DBLCLK);
         return BaseProc(msg, wParam, lParam);
     default:
@@ -128,7 +128,7 @@ void StaticWindow::Paint(QPainter& painter, HDC hdc, HBRUSH brush)
 {
     auto dc = DeviceContextOf(hdc);
     const QRect client = ClientRectInWidget();
-    const DWORD type = m_style & SS_TYPEMASK;
+    const DWORD type = Style() & SS_TYPEMASK;
     if (auto b = BrushObjectOf(brush); b && b->style != BS_NULL && type != SS_BITMAP)
     {
         // Patterns line up with the top-level window's own background.
@@ -140,14 +140,14 @@ void StaticWindow::Paint(QPainter& painter, HDC hdc, HBRUSH brush)
         if (auto b = BitmapObjectOf(m_bitmap))
         {
             QPoint at = client.topLeft();
-            if (m_style & SS_CENTERIMAGE)
+            if (Style() & SS_CENTERIMAGE)
                 at = client.center() - QPoint(b->image.width() / 2, b->image.height() / 2);
             painter.drawImage(at, b->image);
         }
         return;
     }
     QString text = ToQ(Text());
-    if (!(m_style & SS_NOPREFIX))
+    if (!(Style() & SS_NOPREFIX))
         text = WithoutMnemonics(text);
     int flags = Qt::TextExpandTabs;
     switch (type)
@@ -165,7 +165,7 @@ void StaticWindow::Paint(QPainter& painter, HDC hdc, HBRUSH brush)
         flags |= Qt::AlignLeft | Qt::TextWordWrap;
         break;
     }
-    flags |= (m_style & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop;
+    flags |= (Style() & SS_CENTERIMAGE) ? Qt::AlignVCenter : Qt::AlignTop;
     painter.setFont(dc ? FontOfDc(*dc) : Widget()->font());
     if (dc && dc->bkMode == OPAQUE && !BrushObjectOf(brush))
         painter.fillRect(client, ColorOf(dc->bkColor));

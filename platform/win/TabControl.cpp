@@ -69,119 +69,139 @@ LRESULT TabWindow::DefProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (!m_bar)
         return BaseProc(msg, wParam, lParam); // the control is being destroyed
-    const int count = static_cast<int>(m_items.size());
     switch (msg)
     {
     case TCM_GETITEMCOUNT:
-        return count;
+        return Count();
     case TCM_INSERTITEMW:
-    {
-        auto* item = reinterpret_cast<const TCITEMW*>(lParam);
-        if (item == nullptr)
-            return -1;
-        const int index = std::clamp(static_cast<int>(wParam), 0, count);
-        Item it;
-        if ((item->mask & TCIF_TEXT) && item->pszText != nullptr)
-            it.text = item->pszText;
-        if (item->mask & TCIF_IMAGE)
-            it.image = item->iImage;
-        if (item->mask & TCIF_PARAM)
-            it.param = item->lParam;
-        m_items.insert(m_items.begin() + index, it);
-        m_programmatic = true;
-        m_bar->insertTab(index, ToQ(it.text));
-        m_programmatic = false;
-        return index;
-    }
+        return OnInsertItem(static_cast<int>(wParam), reinterpret_cast<const TCITEMW*>(lParam));
     case TCM_SETITEMW:
+        return OnSetItem(static_cast<int>(wParam), reinterpret_cast<const TCITEMW*>(lParam));
     case TCM_GETITEMW:
-    {
-        const int index = static_cast<int>(wParam);
-        auto* item = reinterpret_cast<TCITEMW*>(lParam);
-        if (item == nullptr || index < 0 || index >= count)
-            return FALSE;
-        Item& it = m_items[static_cast<size_t>(index)];
-        if (msg == TCM_SETITEMW)
-        {
-            if ((item->mask & TCIF_TEXT) && item->pszText != nullptr)
-            {
-                it.text = item->pszText;
-                m_bar->setTabText(index, ToQ(it.text));
-            }
-            if (item->mask & TCIF_IMAGE)
-                it.image = item->iImage;
-            if (item->mask & TCIF_PARAM)
-                it.param = item->lParam;
-            return TRUE;
-        }
-        if ((item->mask & TCIF_TEXT) && item->pszText != nullptr && item->cchTextMax > 0)
-        {
-            const size_t n = std::min<size_t>(it.text.size(), item->cchTextMax - 1);
-            std::copy_n(it.text.data(), n, item->pszText);
-            item->pszText[n] = 0;
-        }
-        if (item->mask & TCIF_IMAGE)
-            item->iImage = it.image;
-        if (item->mask & TCIF_PARAM)
-            item->lParam = it.param;
-        return TRUE;
-    }
+        return OnGetItem(static_cast<int>(wParam), reinterpret_cast<TCITEMW*>(lParam));
     case TCM_DELETEITEM:
-    {
-        const int index = static_cast<int>(wParam);
-        if (index < 0 || index >= count)
-            return FALSE;
-        m_items.erase(m_items.begin() + index);
-        m_programmatic = true;
-        m_bar->removeTab(index);
-        m_programmatic = false;
-        return TRUE;
-    }
+        return OnDeleteItem(static_cast<int>(wParam));
     case TCM_DELETEALLITEMS:
-        m_items.clear();
-        m_programmatic = true;
-        while (m_bar->count() > 0)
-            m_bar->removeTab(0);
-        m_programmatic = false;
-        return TRUE;
+        return OnDeleteAllItems();
     case TCM_GETCURSEL:
-        return count == 0 ? -1 : m_bar->currentIndex();
+        return CurrentIndex();
     case TCM_SETCURSEL:
-    {
-        const int index = static_cast<int>(wParam);
-        const int old = count == 0 ? -1 : m_bar->currentIndex();
-        if (index < 0 || index >= count)
-            return -1;
-        m_programmatic = true;
-        m_bar->setCurrentIndex(index);
-        m_programmatic = false;
-        return old;
-    }
+        return OnSetCurSel(static_cast<int>(wParam));
     case TCM_ADJUSTRECT:
-    {
-        auto* rc = reinterpret_cast<RECT*>(lParam);
-        if (rc == nullptr)
-            return 0;
-        const int top = kTabRowHeight + 2;
-        if (wParam)
-        {
-            rc->top -= top;
-            rc->left -= 2;
-            rc->right += 2;
-            rc->bottom += 2;
-        }
-        else
-        {
-            rc->top += top;
-            rc->left += 2;
-            rc->right -= 2;
-            rc->bottom -= 2;
-        }
-        return 0;
-    }
+        return OnAdjustRect(wParam != 0, reinterpret_cast<RECT*>(lParam));
     default:
         return BaseProc(msg, wParam, lParam);
     }
+}
+
+int TabWindow::Count() const noexcept
+{
+    return static_cast<int>(m_items.size());
+}
+
+int TabWindow::CurrentIndex() const
+{
+    return Count() == 0 ? -1 : m_bar->currentIndex();
+}
+
+template <class F> void TabWindow::Programmatic(F&& change)
+{
+    // The bar's own signals report the user's choices only.
+    m_programmatic = true;
+    change();
+    m_programmatic = false;
+}
+
+LRESULT TabWindow::OnInsertItem(int position, const TCITEMW* item)
+{
+    if (item == nullptr)
+        return -1;
+    const int index = std::clamp(position, 0, Count());
+    Item it;
+    if ((item->mask & TCIF_TEXT) && item->pszText != nullptr)
+        it.text = item->pszText;
+    if (item->mask & TCIF_IMAGE)
+        it.image = item->iImage;
+    if (item->mask & TCIF_PARAM)
+        it.param = item->lParam;
+    m_items.insert(m_items.begin() + index, it);
+    Programmatic([&] { m_bar->insertTab(index, ToQ(it.text)); });
+    return index;
+}
+
+LRESULT TabWindow::OnSetItem(int index, const TCITEMW* item)
+{
+    if (item == nullptr || index < 0 || index >= Count())
+        return FALSE;
+    Item& it = m_items[static_cast<size_t>(index)];
+    if ((item->mask & TCIF_TEXT) && item->pszText != nullptr)
+    {
+        it.text = item->pszText;
+        m_bar->setTabText(index, ToQ(it.text));
+    }
+    if (item->mask & TCIF_IMAGE)
+        it.image = item->iImage;
+    if (item->mask & TCIF_PARAM)
+        it.param = item->lParam;
+    return TRUE;
+}
+
+LRESULT TabWindow::OnGetItem(int index, TCITEMW* item) const
+{
+    if (item == nullptr || index < 0 || index >= Count())
+        return FALSE;
+    const Item& it = m_items[static_cast<size_t>(index)];
+    if ((item->mask & TCIF_TEXT) && item->cchTextMax > 0)
+        CopyText(it.text, item->pszText, static_cast<size_t>(item->cchTextMax));
+    if (item->mask & TCIF_IMAGE)
+        item->iImage = it.image;
+    if (item->mask & TCIF_PARAM)
+        item->lParam = it.param;
+    return TRUE;
+}
+
+LRESULT TabWindow::OnDeleteItem(int index)
+{
+    if (index < 0 || index >= Count())
+        return FALSE;
+    m_items.erase(m_items.begin() + index);
+    Programmatic([&] { m_bar->removeTab(index); });
+    return TRUE;
+}
+
+LRESULT TabWindow::OnDeleteAllItems()
+{
+    m_items.clear();
+    Programmatic(
+        [&]
+        {
+            while (m_bar->count() > 0)
+                m_bar->removeTab(0);
+        });
+    return TRUE;
+}
+
+LRESULT TabWindow::OnSetCurSel(int index)
+{
+    const int old = CurrentIndex();
+    if (index < 0 || index >= Count())
+        return -1;
+    Programmatic([&] { m_bar->setCurrentIndex(index); });
+    return old;
+}
+
+LRESULT TabWindow::OnAdjustRect(bool larger, RECT* rc)
+{
+    if (rc == nullptr)
+        return 0;
+    // The display area lies inside a 2-pixel frame below the tab row.
+    const int top = kTabRowHeight + 2;
+    const int sign = larger ? -1 : 1;
+    rc->top += sign * top;
+    rc->left += sign * 2;
+    rc->right -= sign * 2;
+    rc->bottom -= sign * 2;
+    return 0;
 }
 
 void RegisterTabClass()
@@ -190,7 +210,6 @@ void RegisterTabClass()
         WC_TABCONTROLW,
         [](const CreateParams& p) -> std::shared_ptr<Window>
         {
-            auto window = std::make_shared<TabWindow>(p);
             auto* widget = new TabWidget(WindowFactory::ParentWidgetFor(p));
             auto* bar = new TabBar(widget);
             bar->setDrawBase(false);
@@ -198,7 +217,7 @@ void RegisterTabClass()
             bar->setFocusPolicy((p.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::NoFocus);
             widget->bar = bar;
             widget->setFocusPolicy(Qt::NoFocus);
-            window->m_bar = bar;
+            auto window = std::make_shared<TabWindow>(p, bar);
             WindowFactory::Adopt(window, widget, p);
             bar->setGeometry(0, 0, widget->width(), kTabRowHeight);
             const HWND hwnd = window->Handle();

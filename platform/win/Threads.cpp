@@ -1,5 +1,6 @@
 #include "platform/win/Threads.h"
 
+#include "platform/base/Diagnostics.h"
 #include "platform/base/SafePoint.h"
 #include "platform/win/Handles.h"
 #include "platform/win/UiThread.h"
@@ -7,7 +8,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -53,7 +53,7 @@ void Run(const std::shared_ptr<ThreadObject>& t, LPTHREAD_START_ROUTINE start, L
     }
     catch (...)
     {
-        std::fputs("thread ended with an exception\n", stderr);
+        Diagnose("CreateThread", "", "thread ended with an exception");
     }
     SetCurrentThreadGate(nullptr);
     {
@@ -117,7 +117,11 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStar
     }
 }
 
-DWORD SuspendThread(HANDLE hThread) noexcept
+namespace
+{
+
+// Suspends or resumes a thread of the layer: the gate's count before, -1 for a bad handle.
+DWORD CallGate(HANDLE hThread, DWORD (winplat::SuspendGate::*step)())
 {
     winplat::SafePoint();
     const auto t = Threads().Find(hThread);
@@ -125,7 +129,7 @@ DWORD SuspendThread(HANDLE hThread) noexcept
         return static_cast<DWORD>(-1);
     try
     {
-        return t->gate.Suspend();
+        return (t->gate.*step)();
     }
     catch (...)
     {
@@ -133,20 +137,16 @@ DWORD SuspendThread(HANDLE hThread) noexcept
     }
 }
 
+} // namespace
+
+DWORD SuspendThread(HANDLE hThread) noexcept
+{
+    return CallGate(hThread, &winplat::SuspendGate::Suspend);
+}
+
 DWORD ResumeThread(HANDLE hThread) noexcept
 {
-    winplat::SafePoint();
-    const auto t = Threads().Find(hThread);
-    if (t == nullptr)
-        return static_cast<DWORD>(-1);
-    try
-    {
-        return t->gate.Resume();
-    }
-    catch (...)
-    {
-        return static_cast<DWORD>(-1);
-    }
+    return CallGate(hThread, &winplat::SuspendGate::Resume);
 }
 
 DWORD WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds) noexcept

@@ -1,5 +1,6 @@
 #include "platform/win/UiThread.h"
 
+#include "platform/base/Diagnostics.h"
 #include "platform/base/SafePoint.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,6 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -247,7 +247,7 @@ void PostDrain(QueueState& s) noexcept
     {
         // The request stays queued; the next drain or wait serves it.
         s.drainPending.store(false);
-        std::fputs("UiThread: no drain call could be queued\n", stderr);
+        Diagnose("UiThread", "", "no drain call could be queued");
     }
 }
 
@@ -366,7 +366,7 @@ bool UiThread::Invoke(FunctionRef fn) noexcept
         }
         catch (...)
         {
-            std::fputs("UiThread::Invoke: request ended with an exception\n", stderr);
+            Diagnose("UiThread::Invoke", "", "request ended with an exception");
         }
         return true;
     }
@@ -433,7 +433,7 @@ void UiThread::ServePending() noexcept
         }
         catch (...)
         {
-            std::fputs("UiThread: request ended with an exception\n", stderr);
+            Diagnose("UiThread", "", "request ended with an exception");
         }
         Complete(r, Outcome::Ran);
         served = true;

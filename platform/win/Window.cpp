@@ -1,5 +1,6 @@
 #include "platform/win/Window.h"
 
+#include "platform/base/Diagnostics.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Menu.h"
 #include "platform/win/MessageLoop.h"
@@ -13,9 +14,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <mutex>
+#include <utility>
 
 namespace winplat
 {
@@ -238,8 +239,8 @@ LRESULT CallWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 // ---- Window ----------------------------------------------------------------------------------
 
 Window::Window(const CreateParams& p)
-    : m_style(p.style), m_exStyle(p.exStyle), m_id(p.id), m_parent(p.parent),
-      m_className(p.className), m_text(p.text)
+    : m_text(p.text), m_className(p.className), m_style(p.style), m_exStyle(p.exStyle), m_id(p.id),
+      m_parent(p.parent)
 {
 }
 
@@ -418,75 +419,28 @@ LRESULT Window::BaseProc(UINT msg, WPARAM wParam, LPARAM lParam)
     switch (msg)
     {
     case WM_SETTEXT:
-        SetText(lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"");
-        return TRUE;
+        return OnSetText(lParam);
     case WM_GETTEXT:
-    {
-        if (wParam == 0 || lParam == 0)
-            return 0;
-        const std::u16string text = Text();
-        const size_t n = std::min<size_t>(text.size(), wParam - 1);
-        auto* out = reinterpret_cast<LPWSTR>(lParam);
-        std::copy_n(text.data(), n, out);
-        out[n] = 0;
-        return static_cast<LRESULT>(n);
-    }
+        return OnGetText(wParam, lParam);
     case WM_GETTEXTLENGTH:
         return static_cast<LRESULT>(Text().size());
     case WM_SETFONT:
-        m_font = reinterpret_cast<HFONT>(wParam);
-        if (m_widget)
-        {
-            if (auto font = FontOf(m_font))
-                m_widget->setFont(*font);
-            if (LOWORD(static_cast<DWORD_PTR>(lParam)) != 0)
-                m_widget->update();
-        }
-        return 0;
+        return OnSetFont(wParam, lParam);
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(m_font);
     case WM_SETICON:
-    {
-        HICON old = wParam == ICON_BIG ? m_iconBig : m_iconSmall;
-        (wParam == ICON_BIG ? m_iconBig : m_iconSmall) = reinterpret_cast<HICON>(lParam);
-        if (m_widget && !IsChild())
-            m_widget->setWindowIcon(WindowIconOf(m_iconBig, m_iconSmall));
-        return reinterpret_cast<LRESULT>(old);
-    }
+        return OnSetIcon(wParam, lParam);
     case WM_GETICON:
-        return reinterpret_cast<LRESULT>(wParam == ICON_BIG ? m_iconBig : m_iconSmall);
+        return OnGetIcon(wParam);
     case WM_CLOSE:
         DestroyWindow(m_hwnd);
         return 0;
     case WM_SYSCOMMAND:
-        switch (wParam & 0xFFF0)
-        {
-        case SC_CLOSE:
-            SendMessageW(m_hwnd, WM_CLOSE, 0, 0);
-            break;
-        case SC_MINIMIZE:
-            ShowWindow(m_hwnd, SW_MINIMIZE);
-            break;
-        case SC_RESTORE:
-            ShowWindow(m_hwnd, SW_RESTORE);
-            break;
-        case SC_MAXIMIZE:
-            ShowWindow(m_hwnd, SW_SHOWMAXIMIZED);
-            break;
-        default:
-            break;
-        }
-        return 0;
+        return OnSysCommand(wParam);
     case WM_SETCURSOR:
-        // The parent may set the cursor for its children.
-        if (IsChild() && m_parent != nullptr &&
-            SendMessageW(m_parent, WM_SETCURSOR, wParam, lParam) != 0)
-            return TRUE;
-        return FALSE;
+        return OnSetCursor(wParam, lParam);
     case WM_CONTEXTMENU:
-        if (IsChild() && m_parent != nullptr)
-            SendMessageW(m_parent, WM_CONTEXTMENU, wParam, lParam);
-        return 0;
+        return OnContextMenu(wParam, lParam);
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:
@@ -494,45 +448,14 @@ LRESULT Window::BaseProc(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CTLCOLORDLG:
     case WM_CTLCOLORSCROLLBAR:
     case WM_CTLCOLORSTATIC:
-    {
-        HDC hdc = reinterpret_cast<HDC>(wParam);
-        const bool edit = msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX;
-        SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
-        SetBkColor(hdc, GetSysColor(edit ? COLOR_WINDOW : COLOR_3DFACE));
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(edit ? COLOR_WINDOW : COLOR_3DFACE));
-    }
+        return OnCtlColor(msg, wParam);
     case WM_ERASEBKGND:
     case WM_ICONERASEBKGND:
-    {
-        HBRUSH brush = reinterpret_cast<HBRUSH>(
-            SendMessageW(m_hwnd, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(m_hwnd)));
-        RECT rc;
-        GetClientRect(m_hwnd, &rc);
-        FillRect(reinterpret_cast<HDC>(wParam), &rc,
-                 brush ? brush : GetSysColorBrush(COLOR_3DFACE));
-        return 1;
-    }
+        return OnEraseBackground(wParam);
     case WM_PAINT:
-    {
-        PAINTSTRUCT ps;
-        BeginPaint(m_hwnd, &ps);
-        EndPaint(m_hwnd, &ps);
-        return 0;
-    }
+        return OnPaint();
     case WM_SYSKEYDOWN:
-        if (wParam == VK_F4)
-        {
-            // Alt+F4 is the system close command of the top-level window.
-            SendMessageW(TopLevelOf(m_hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
-            return 0;
-        }
-        if (wParam == VK_SPACE)
-        {
-            ShowSystemMenu(TopLevelOf(m_hwnd));
-            return 0;
-        }
-        RequestNativeDefault(m_hwnd, msg);
-        return 0;
+        return OnSysKeyDown(msg, wParam);
     case WM_KEYDOWN:
     case WM_KEYUP:
     case WM_CHAR:
@@ -549,6 +472,191 @@ LRESULT Window::BaseProc(UINT msg, WPARAM wParam, LPARAM lParam)
     default:
         return 0;
     }
+}
+
+LRESULT Window::OnSetText(LPARAM lParam)
+{
+    SetText(lParam ? reinterpret_cast<LPCWSTR>(lParam) : u"");
+    return TRUE;
+}
+
+LRESULT Window::OnGetText(WPARAM wParam, LPARAM lParam) const
+{
+    if (wParam == 0 || lParam == 0)
+        return 0;
+    return static_cast<LRESULT>(CopyText(Text(), reinterpret_cast<LPWSTR>(lParam), wParam));
+}
+
+LRESULT Window::OnSetFont(WPARAM wParam, LPARAM lParam)
+{
+    m_font = reinterpret_cast<HFONT>(wParam);
+    if (m_widget)
+    {
+        if (auto font = FontOf(m_font))
+            m_widget->setFont(*font);
+        if (LOWORD(static_cast<DWORD_PTR>(lParam)) != 0)
+            m_widget->update();
+    }
+    return 0;
+}
+
+LRESULT Window::OnSetIcon(WPARAM wParam, LPARAM lParam)
+{
+    HICON& slot = wParam == ICON_BIG ? m_iconBig : m_iconSmall;
+    const HICON old = std::exchange(slot, reinterpret_cast<HICON>(lParam));
+    if (m_widget && !IsChild())
+        m_widget->setWindowIcon(WindowIconOf(m_iconBig, m_iconSmall));
+    return reinterpret_cast<LRESULT>(old);
+}
+
+LRESULT Window::OnGetIcon(WPARAM wParam) const
+{
+    return reinterpret_cast<LRESULT>(wParam == ICON_BIG ? m_iconBig : m_iconSmall);
+}
+
+LRESULT Window::OnSysCommand(WPARAM wParam)
+{
+    switch (wParam & 0xFFF0)
+    {
+    case SC_CLOSE:
+        SendMessageW(m_hwnd, WM_CLOSE, 0, 0);
+        break;
+    case SC_MINIMIZE:
+        ShowWindow(m_hwnd, SW_MINIMIZE);
+        break;
+    case SC_RESTORE:
+        ShowWindow(m_hwnd, SW_RESTORE);
+        break;
+    case SC_MAXIMIZE:
+        ShowWindow(m_hwnd, SW_SHOWMAXIMIZED);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+LRESULT Window::OnSetCursor(WPARAM wParam, LPARAM lParam)
+{
+    // The parent may set the cursor for its children.
+    if (IsChild() && m_parent != nullptr &&
+        SendMessageW(m_parent, WM_SETCURSOR, wParam, lParam) != 0)
+        return TRUE;
+    return FALSE;
+}
+
+LRESULT Window::OnContextMenu(WPARAM wParam, LPARAM lParam)
+{
+    if (IsChild() && m_parent != nullptr)
+        SendMessageW(m_parent, WM_CONTEXTMENU, wParam, lParam);
+    return 0;
+}
+
+LRESULT Window::OnCtlColor(UINT msg, WPARAM wParam)
+{
+    HDC hdc = reinterpret_cast<HDC>(wParam);
+    const bool edit = msg == WM_CTLCOLOREDIT || msg == WM_CTLCOLORLISTBOX;
+    SetTextColor(hdc, GetSysColor(COLOR_WINDOWTEXT));
+    SetBkColor(hdc, GetSysColor(edit ? COLOR_WINDOW : COLOR_3DFACE));
+    return reinterpret_cast<LRESULT>(GetSysColorBrush(edit ? COLOR_WINDOW : COLOR_3DFACE));
+}
+
+LRESULT Window::OnEraseBackground(WPARAM wParam)
+{
+    HBRUSH brush = reinterpret_cast<HBRUSH>(
+        SendMessageW(m_hwnd, WM_CTLCOLORDLG, wParam, reinterpret_cast<LPARAM>(m_hwnd)));
+    RECT rc;
+    GetClientRect(m_hwnd, &rc);
+    FillRect(reinterpret_cast<HDC>(wParam), &rc, brush ? brush : GetSysColorBrush(COLOR_3DFACE));
+    return 1;
+}
+
+LRESULT Window::OnPaint()
+{
+    PAINTSTRUCT ps;
+    BeginPaint(m_hwnd, &ps);
+    EndPaint(m_hwnd, &ps);
+    return 0;
+}
+
+LRESULT Window::OnSysKeyDown(UINT msg, WPARAM wParam)
+{
+    if (wParam == VK_F4)
+    {
+        // Alt+F4 is the system close command of the top-level window.
+        SendMessageW(TopLevelOf(m_hwnd), WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
+    }
+    if (wParam == VK_SPACE)
+    {
+        ShowSystemMenu(TopLevelOf(m_hwnd));
+        return 0;
+    }
+    RequestNativeDefault(m_hwnd, msg);
+    return 0;
+}
+
+LONG_PTR Window::LongValue(int index) const noexcept
+{
+    switch (index)
+    {
+    case GWLP_WNDPROC:
+        return reinterpret_cast<LONG_PTR>(m_proc);
+    case GWL_STYLE:
+        return static_cast<LONG_PTR>(m_style);
+    case GWL_EXSTYLE:
+        return static_cast<LONG_PTR>(m_exStyle);
+    case GWL_ID:
+        return m_id;
+    case GWLP_USERDATA:
+        return m_userData;
+    case GWLP_HWNDPARENT:
+        return reinterpret_cast<LONG_PTR>(m_parent);
+    case DWLP_MSGRESULT:
+        return m_msgResult;
+    default:
+        return 0;
+    }
+}
+
+LONG_PTR Window::SetLongValue(int index, LONG_PTR value)
+{
+    const LONG_PTR old = index == GWLP_HWNDPARENT ? 0 : LongValue(index);
+    switch (index)
+    {
+    case GWLP_WNDPROC:
+        m_proc = reinterpret_cast<WNDPROC>(value);
+        break;
+    case GWL_STYLE:
+        m_style = static_cast<DWORD>(value);
+        StyleChanged(static_cast<DWORD>(old));
+        break;
+    case GWL_EXSTYLE:
+        m_exStyle = static_cast<DWORD>(value);
+        break;
+    case GWL_ID:
+        m_id = static_cast<int>(value);
+        break;
+    case GWLP_USERDATA:
+        m_userData = value;
+        break;
+    case DWLP_MSGRESULT:
+        m_msgResult = value;
+        break;
+    default:
+        break;
+    }
+    return old;
+}
+
+size_t CopyText(std::u16string_view text, LPWSTR out, size_t capacity) noexcept
+{
+    if (out == nullptr || capacity == 0)
+        return 0;
+    const size_t n = std::min(text.size(), capacity - 1);
+    std::copy_n(text.data(), n, out);
+    out[n] = 0;
+    return n;
 }
 
 // ---- Factory -------------------------------------------------------------------------------
@@ -610,8 +718,8 @@ HWND WindowFactory::Create(const CreateParams& params)
     auto it = Makers().find(Lower(params.className));
     if (it == Makers().end())
     {
-        std::fprintf(stderr, "CreateWindowEx: window class \"%s\" is not supported\n",
-                     ToUtf8Text(params.className).c_str());
+        DiagnoseF("CreateWindowEx", nullptr, "window class \"%s\" is not supported",
+                  ToUtf8Text(params.className).c_str());
         return nullptr;
     }
     if ((params.style & WS_CHILD) && !WindowOf(params.parent))

@@ -76,6 +76,54 @@ public:
     UINT_PTR SetTimer(UINT_PTR id, UINT elapse, TIMERPROC proc);
     bool KillTimer(UINT_PTR id);
 
+    DWORD Style() const noexcept { return m_style; }
+    // The bits alone, as ShowWindow changes WS_VISIBLE; SetLongValue(GWL_STYLE) tells the class.
+    void SetStyle(DWORD style) noexcept { m_style = style; }
+    DWORD ExStyle() const noexcept { return m_exStyle; }
+    int Id() const noexcept { return m_id; }
+    // The parent of a child, the owner of a top-level window.
+    HWND Parent() const noexcept { return m_parent; }
+    HFONT Font() const noexcept { return m_font; }
+    bool IsDisabled() const noexcept { return m_disabled; }
+    void SetDisabled(bool disabled) noexcept { m_disabled = disabled; }
+    // The window menu, made when first asked for; null until then.
+    HMENU SystemMenu() const noexcept { return m_sysMenu; }
+    void SetSystemMenu(HMENU menu) noexcept { m_sysMenu = menu; }
+    // The cursor WM_SETCURSOR set on the widget, null when the widget's own shows.
+    HCURSOR AppliedCursor() const noexcept { return m_appliedCursor; }
+    void SetAppliedCursor(HCURSOR cursor) noexcept { m_appliedCursor = cursor; }
+
+    // GetWindowLongPtr and SetWindowLongPtr: the value at a GWL_/GWLP_/DWLP_ index, 0 for an
+    // unknown one; setting returns the value before.
+    LONG_PTR LongValue(int index) const noexcept;
+    LONG_PTR SetLongValue(int index, LONG_PTR value);
+
+protected:
+    friend class WindowFactory;
+    // The window procedure is called through the window's handle only.
+    friend LRESULT CallWindow(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+    HFONT m_font = nullptr;
+    std::u16string m_text;
+    HWND m_hwnd = nullptr;
+    QPointer<QWidget> m_widget;
+
+private:
+    // DefWindowProc's handling, message by message.
+    LRESULT OnSetText(LPARAM lParam);
+    LRESULT OnGetText(WPARAM wParam, LPARAM lParam) const;
+    LRESULT OnSetFont(WPARAM wParam, LPARAM lParam);
+    LRESULT OnSetIcon(WPARAM wParam, LPARAM lParam);
+    LRESULT OnGetIcon(WPARAM wParam) const;
+    LRESULT OnSysCommand(WPARAM wParam);
+    LRESULT OnSetCursor(WPARAM wParam, LPARAM lParam);
+    LRESULT OnContextMenu(WPARAM wParam, LPARAM lParam);
+    LRESULT OnCtlColor(UINT msg, WPARAM wParam);
+    LRESULT OnEraseBackground(WPARAM wParam);
+    LRESULT OnPaint();
+    LRESULT OnSysKeyDown(UINT msg, WPARAM wParam);
+
+    std::u16string m_className;
     DWORD m_style = 0;
     DWORD m_exStyle = 0;
     int m_id = 0;
@@ -83,19 +131,11 @@ public:
     WNDPROC m_proc = nullptr;
     LONG_PTR m_userData = 0;
     LONG_PTR m_msgResult = 0;
-    HFONT m_font = nullptr;
     HICON m_iconBig = nullptr;
     HICON m_iconSmall = nullptr;
     HMENU m_sysMenu = nullptr;
     bool m_disabled = false;
-    HCURSOR m_appliedCursor = nullptr; // set on the widget through WM_SETCURSOR
-
-protected:
-    friend class WindowFactory;
-    std::u16string m_className;
-    std::u16string m_text;
-    HWND m_hwnd = nullptr;
-    QPointer<QWidget> m_widget;
+    HCURSOR m_appliedCursor = nullptr;
     std::vector<HWND> m_children;
     std::map<UINT_PTR, QTimer*> m_timers;
     bool m_destroying = false;
@@ -136,6 +176,10 @@ template <class R, class F> R OnUi(F&& fn, R fallback)
     return fallback;
 }
 bool UiThreadCall(const std::function<void()>& fn);
+
+// Copies text into a caller's buffer of capacity characters, cut to fit with its terminating
+// zero; the number of characters copied (none when there is no room even for the zero).
+size_t CopyText(std::u16string_view text, LPWSTR out, size_t capacity) noexcept;
 
 QString ToQ(std::u16string_view s);
 std::u16string FromQ(const QString& s);

@@ -36,7 +36,7 @@ QPoint ParentClientOrigin(const Window& w)
 {
     if (!w.IsChild())
         return {};
-    auto parent = WindowOf(w.m_parent);
+    auto parent = WindowOf(w.Parent());
     return parent ? parent->ClientOriginInWidget() : QPoint();
 }
 
@@ -49,6 +49,20 @@ template <class R, class F> R WithWindow(HWND hwnd, R fallback, F&& fn)
             return w ? fn(*w) : fallback;
         },
         fallback);
+}
+
+// Moves a point between a window's client area and the screen.
+BOOL MapPoint(HWND hWnd, LPPOINT point, QPoint (Window::*map)(QPoint) const)
+{
+    if (point == nullptr)
+        return FALSE;
+    return WithWindow(hWnd, FALSE,
+                      [&](Window& w)
+                      {
+                          const QPoint p = (w.*map)(QPoint(point->x, point->y));
+                          *point = {p.x(), p.y()};
+                          return TRUE;
+                      });
 }
 
 } // namespace
@@ -100,7 +114,7 @@ BOOL IsWindow(HWND hWnd)
 
 HWND GetParent(HWND hWnd)
 {
-    return WithWindow(hWnd, static_cast<HWND>(nullptr), [](Window& w) { return w.m_parent; });
+    return WithWindow(hWnd, static_cast<HWND>(nullptr), [](Window& w) { return w.Parent(); });
 }
 
 HWND GetWindow(HWND hWnd, UINT uCmd)
@@ -113,11 +127,11 @@ HWND GetWindow(HWND hWnd, UINT uCmd)
                           case GW_CHILD:
                               return w.Children().empty() ? nullptr : w.Children().front();
                           case GW_OWNER:
-                              return w.IsChild() ? nullptr : w.m_parent;
+                              return w.IsChild() ? nullptr : w.Parent();
                           case GW_HWNDNEXT:
                           case GW_HWNDPREV:
                           {
-                              auto parent = WindowOf(w.m_parent);
+                              auto parent = WindowOf(w.Parent());
                               if (!parent || !w.IsChild())
                                   return nullptr;
                               const auto& siblings = parent->Children();
@@ -140,7 +154,7 @@ HWND GetDlgItem(HWND hDlg, int nIDDlgItem)
                       [&](Window& w) -> HWND
                       {
                           for (HWND c : w.Children())
-                              if (auto child = WindowOf(c); child && child->m_id == nIDDlgItem)
+                              if (auto child = WindowOf(c); child && child->Id() == nIDDlgItem)
                                   return c;
                           return nullptr;
                       });
@@ -148,7 +162,7 @@ HWND GetDlgItem(HWND hDlg, int nIDDlgItem)
 
 int GetDlgCtrlID(HWND hWnd)
 {
-    return WithWindow(hWnd, 0, [](Window& w) { return w.IsChild() ? w.m_id : 0; });
+    return WithWindow(hWnd, 0, [](Window& w) { return w.IsChild() ? w.Id() : 0; });
 }
 
 BOOL IsChild(HWND hWndParent, HWND hWnd)
@@ -156,8 +170,8 @@ BOOL IsChild(HWND hWndParent, HWND hWnd)
     return OnUi<BOOL>(
         [&]
         {
-            for (auto w = WindowOf(hWnd); w && w->IsChild(); w = WindowOf(w->m_parent))
-                if (w->m_parent == hWndParent)
+            for (auto w = WindowOf(hWnd); w && w->IsChild(); w = WindowOf(w->Parent()))
+                if (w->Parent() == hWndParent)
                     return TRUE;
             return FALSE;
         },
@@ -215,7 +229,7 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow)
                           {
                           case SW_HIDE:
                               widget->hide();
-                              w.m_style &= ~WS_VISIBLE;
+                              w.SetStyle(w.Style() & ~WS_VISIBLE);
                               return wasVisible;
                           case SW_MINIMIZE:
                           case SW_SHOWMINIMIZED:
@@ -242,7 +256,7 @@ BOOL ShowWindow(HWND hWnd, int nCmdShow)
                               widget->show();
                               break;
                           }
-                          w.m_style |= WS_VISIBLE;
+                          w.SetStyle(w.Style() | WS_VISIBLE);
                           return wasVisible;
                       });
 }
@@ -269,12 +283,10 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable)
     return WithWindow(hWnd, FALSE,
                       [&](Window& w)
                       {
-                          const BOOL wasDisabled = w.m_disabled ? TRUE : FALSE;
-                          w.m_disabled = !bEnable;
-                          if (bEnable)
-                              w.m_style &= ~WS_DISABLED;
-                          else
-                              w.m_style |= WS_DISABLED;
+                          const BOOL wasDisabled = w.IsDisabled() ? TRUE : FALSE;
+                          w.SetDisabled(!bEnable);
+                          w.SetStyle(bEnable ? (w.Style() & ~WS_DISABLED)
+                                             : (w.Style() | WS_DISABLED));
                           // A disabled top-level window keeps its look: modality blocks its input.
                           if (w.IsChild() && w.Widget() != nullptr)
                               w.Widget()->setEnabled(bEnable != FALSE);
@@ -286,7 +298,7 @@ BOOL EnableWindow(HWND hWnd, BOOL bEnable)
 
 BOOL IsWindowEnabled(HWND hWnd)
 {
-    return WithWindow(hWnd, FALSE, [](Window& w) { return w.m_disabled ? FALSE : TRUE; });
+    return WithWindow(hWnd, FALSE, [](Window& w) { return w.IsDisabled() ? FALSE : TRUE; });
 }
 
 HWND GetFocus()
@@ -398,28 +410,12 @@ BOOL GetClientRect(HWND hWnd, LPRECT lpRect)
 
 BOOL ScreenToClient(HWND hWnd, LPPOINT lpPoint)
 {
-    if (lpPoint == nullptr)
-        return FALSE;
-    return WithWindow(hWnd, FALSE,
-                      [&](Window& w)
-                      {
-                          const QPoint p = w.GlobalToClient(QPoint(lpPoint->x, lpPoint->y));
-                          *lpPoint = {p.x(), p.y()};
-                          return TRUE;
-                      });
+    return MapPoint(hWnd, lpPoint, &Window::GlobalToClient);
 }
 
 BOOL ClientToScreen(HWND hWnd, LPPOINT lpPoint)
 {
-    if (lpPoint == nullptr)
-        return FALSE;
-    return WithWindow(hWnd, FALSE,
-                      [&](Window& w)
-                      {
-                          const QPoint p = w.ClientToGlobal(QPoint(lpPoint->x, lpPoint->y));
-                          *lpPoint = {p.x(), p.y()};
-                          return TRUE;
-                      });
+    return MapPoint(hWnd, lpPoint, &Window::ClientToGlobal);
 }
 
 int MapWindowPoints(HWND hWndFrom, HWND hWndTo, LPPOINT lpPoints, UINT cPoints)
