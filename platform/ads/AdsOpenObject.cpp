@@ -5,10 +5,9 @@
 #include "platform/ads/LdapConnection.h"
 #include "platform/ads/LdapEndpoint.h"
 #include "platform/base/CString.h"
+#include "platform/base/Diagnostics.h"
 #include "platform/base/PlatformConfig.h"
 #include "platform/base/SafePoint.h"
-
-#include <cstdio>
 
 using namespace winplat;
 using namespace winplat::ads;
@@ -22,8 +21,8 @@ HRESULT ADsOpenObject(LPCWSTR lpszPathName, LPCWSTR lpszUserName, LPCWSTR lpszPa
     *ppObject = nullptr;
     if (dwReserved & ~static_cast<DWORD>(ADS_SECURE_AUTHENTICATION | ADS_USE_SSL))
     {
-        std::fprintf(stderr, "directory: bind flags 0x%x are not supported\n",
-                     static_cast<unsigned>(dwReserved));
+        winplat::DiagnoseF("directory", nullptr, "bind flags 0x%x are not supported",
+                           static_cast<unsigned>(dwReserved));
         return E_ADS_BAD_PARAMETER;
     }
     if (!IsEqualIID(riid, IID_IDirectorySearch) && !IsEqualIID(riid, IID_IUnknown))

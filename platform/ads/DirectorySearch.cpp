@@ -2,11 +2,11 @@
 
 #include "platform/ads/LdapError.h"
 #include "platform/base/CString.h"
+#include "platform/base/Diagnostics.h"
 #include "platform/base/PlatformConfig.h"
 #include "platform/base/SafePoint.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <ldap.h>
 #include <list>
@@ -28,7 +28,8 @@ struct ColumnStorage
 
 void Unsupported(const char* what, DWORD value)
 {
-    std::fprintf(stderr, "directory: %s %u is not supported\n", what, static_cast<unsigned>(value));
+    winplat::DiagnoseF("directory", nullptr, "%s %u is not supported", what,
+                       static_cast<unsigned>(value));
 }
 
 bool IsBooleanText(const std::string& v)

@@ -2,10 +2,10 @@
 
 #include "platform/ads/DcLocator.h"
 #include "platform/base/CString.h"
+#include "platform/base/Diagnostics.h"
 #include "platform/base/PlatformConfig.h"
 #include "platform/base/SafePoint.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <new>
 #include <string>
@@ -18,9 +18,7 @@ using winplat::ads::DcLocation;
 // The lookup's only diagnostics: one line on stderr, which tests may silence.
 void Report(const std::string& domain, const std::string& what) noexcept
 {
-    if (const char* quiet = std::getenv("WINPLAT_QUIET"); quiet && *quiet == '1')
-        return;
-    std::fprintf(stderr, "domain locator: %s: %s\n", domain.c_str(), what.c_str());
+    winplat::Diagnose("domain locator", domain, what);
 }
 
 NET_API_STATUS Locate(LPCWSTR DomainName, LPBYTE* Buffer)

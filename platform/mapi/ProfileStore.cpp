@@ -1,5 +1,6 @@
 #include "platform/mapi/ProfileStore.h"
 
+#include "platform/mapi/MapiGuard.h"
 #include "platform/mapi/MessagingConfig.h"
 #include "platform/mapi/NotSupported.h"
 #include "platform/mapi/SqliteStatement.h"
@@ -97,22 +98,6 @@ bool MakeParentDirectory(const std::string& path)
     return true;
 }
 
-template <typename F> HRESULT Guarded(F&& f) noexcept
-{
-    try
-    {
-        return f();
-    }
-    catch (const std::bad_alloc&)
-    {
-        return MAPI_E_NOT_ENOUGH_MEMORY;
-    }
-    catch (...)
-    {
-        return MAPI_E_CALL_FAILED;
-    }
-}
-
 } // namespace
 
 // BEGIN IMMEDIATE takes the write lock at once, so that a check and the change that follows
@@ -148,6 +133,7 @@ private:
 HRESULT ProfileStore::Open(std::shared_ptr<ProfileStore>* out) noexcept
 {
     return Guarded(
+        "ProfileStore::Open",
         [&]() -> HRESULT
         {
             out->reset();
@@ -171,7 +157,8 @@ HRESULT ProfileStore::Open(std::shared_ptr<ProfileStore>* out) noexcept
                 return hr;
             *out = std::move(store);
             return S_OK;
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfileStore::Init() noexcept
@@ -192,6 +179,7 @@ HRESULT ProfileStore::Init() noexcept
 HRESULT ProfileStore::FindLocked(const std::u16string& name, std::int64_t* id) noexcept
 {
     return Guarded(
+        "ProfileStore::FindLocked",
         [&]() -> HRESULT
         {
             SqliteStatement st;
@@ -208,13 +196,15 @@ HRESULT ProfileStore::FindLocked(const std::u16string& name, std::int64_t* id) n
                 }
             }
             return rc == SQLITE_DONE ? MAPI_E_NOT_FOUND : m_db.Fail(rc, "read profiles");
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfileStore::CreateProfile(const std::u16string& name) noexcept
 {
     std::lock_guard lock(m_mutex);
     return Guarded(
+        "ProfileStore::CreateProfile",
         [&]() -> HRESULT
         {
             Transaction tx(m_db);
@@ -235,13 +225,15 @@ HRESULT ProfileStore::CreateProfile(const std::u16string& name) noexcept
             if (int rc = st.Step(); rc != SQLITE_DONE)
                 return m_db.Fail(rc, "create profile");
             return tx.Commit();
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfileStore::DeleteProfile(const std::u16string& name) noexcept
 {
     std::lock_guard lock(m_mutex);
     return Guarded(
+        "ProfileStore::DeleteProfile",
         [&]() -> HRESULT
         {
             Transaction tx(m_db);
@@ -258,13 +250,15 @@ HRESULT ProfileStore::DeleteProfile(const std::u16string& name) noexcept
             if (int rc = st.Step(); rc != SQLITE_DONE)
                 return m_db.Fail(rc, "delete profile");
             return tx.Commit();
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfileStore::ListProfiles(std::vector<std::u16string>* names) noexcept
 {
     std::lock_guard lock(m_mutex);
     return Guarded(
+        "ProfileStore::ListProfiles",
         [&]() -> HRESULT
         {
             names->clear();
@@ -276,7 +270,8 @@ HRESULT ProfileStore::ListProfiles(std::vector<std::u16string>* names) noexcept
             while ((rc = st.Step()) == SQLITE_ROW)
                 names->push_back(NameFrom(st.Blob(0)));
             return rc == SQLITE_DONE ? S_OK : m_db.Fail(rc, "read profiles");
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfileStore::FindProfile(const std::u16string& name, std::int64_t* id) noexcept
@@ -303,6 +298,7 @@ HRESULT ProfileStore::ListServices(std::int64_t profile, std::vector<Service>* o
 {
     std::lock_guard lock(m_mutex);
     return Guarded(
+        "ProfileStore::ListServices",
         [&]() -> HRESULT
         {
             out->clear();
@@ -328,7 +324,8 @@ HRESULT ProfileStore::ListServices(std::int64_t profile, std::vector<Service>* o
             if (rc != SQLITE_DONE)
                 return m_db.Fail(rc, "read services");
             return tx.Commit();
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfileStore::CreateService(std::int64_t profile, const std::string& name,
@@ -336,6 +333,7 @@ HRESULT ProfileStore::CreateService(std::int64_t profile, const std::string& nam
 {
     std::lock_guard lock(m_mutex);
     return Guarded(
+        "ProfileStore::CreateService",
         [&]() -> HRESULT
         {
             Transaction tx(m_db);
@@ -359,13 +357,15 @@ HRESULT ProfileStore::CreateService(std::int64_t profile, const std::string& nam
                 return hr;
             *uid = fresh;
             return S_OK;
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfileStore::DeleteService(std::int64_t profile, const MAPIUID& uid) noexcept
 {
     std::lock_guard lock(m_mutex);
     return Guarded(
+        "ProfileStore::DeleteService",
         [&]() -> HRESULT
         {
             Transaction tx(m_db);
@@ -392,13 +392,15 @@ HRESULT ProfileStore::DeleteService(std::int64_t profile, const MAPIUID& uid) no
             if (int rc = props.Step(); rc != SQLITE_DONE)
                 return m_db.Fail(rc, "delete section");
             return tx.Commit();
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfileStore::HasService(std::int64_t profile, const MAPIUID& uid) noexcept
 {
     std::lock_guard lock(m_mutex);
     return Guarded(
+        "ProfileStore::HasService",
         [&]() -> HRESULT
         {
             SqliteStatement st;
@@ -412,7 +414,8 @@ HRESULT ProfileStore::HasService(std::int64_t profile, const MAPIUID& uid) noexc
             if (rc == SQLITE_ROW)
                 return S_OK;
             return rc == SQLITE_DONE ? MAPI_E_NOT_FOUND : m_db.Fail(rc, "read service");
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfileStore::ReadSection(std::int64_t profile, const MAPIUID& section,
@@ -420,6 +423,7 @@ HRESULT ProfileStore::ReadSection(std::int64_t profile, const MAPIUID& section,
 {
     std::lock_guard lock(m_mutex);
     return Guarded(
+        "ProfileStore::ReadSection",
         [&]() -> HRESULT
         {
             props->clear();
@@ -449,7 +453,8 @@ HRESULT ProfileStore::ReadSection(std::int64_t profile, const MAPIUID& section,
             if (rc != SQLITE_DONE)
                 return m_db.Fail(rc, "read section");
             return tx.Commit();
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfileStore::WriteLocked(std::int64_t profile, const MAPIUID& section,
@@ -457,6 +462,7 @@ HRESULT ProfileStore::WriteLocked(std::int64_t profile, const MAPIUID& section,
                                   const std::vector<ULONG>& deleteIds) noexcept
 {
     return Guarded(
+        "ProfileStore::WriteLocked",
         [&]() -> HRESULT
         {
             Transaction tx(m_db);
@@ -495,7 +501,8 @@ HRESULT ProfileStore::WriteLocked(std::int64_t profile, const MAPIUID& section,
                     return m_db.Fail(rc, "write property");
             }
             return tx.Commit();
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfileStore::WriteSection(std::int64_t profile, const MAPIUID& section,
