@@ -3,6 +3,7 @@
 #include "platform/mapi/MapiGuard.h"
 #include "platform/mapi/MessagingConfig.h"
 #include "platform/mapi/NotSupported.h"
+#include "platform/mapi/RegistryHooks.h"
 #include "platform/mapi/SqliteStatement.h"
 
 #include <sqlite3.h>
@@ -136,6 +137,7 @@ HRESULT ProfileStore::Open(std::shared_ptr<ProfileStore>* out) noexcept
         "ProfileStore::Open",
         [&]() -> HRESULT
         {
+            InstallRegistryHooks();
             out->reset();
             std::string path = MessagingConfig::ProfileStorePath();
             if (path.empty())
