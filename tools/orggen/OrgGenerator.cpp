@@ -239,7 +239,7 @@ std::string TempName(const std::string& path)
 
 } // namespace
 
-std::string OrgGenerator::CheckSpec(const OrgSpec& s)
+std::string OrgGenerator::ShapeProblem(const OrgShape& s)
 {
     if (s.mailboxes < 1)
         return "an organisation needs at least one mailbox (the administrator's)";
@@ -336,9 +336,9 @@ std::string OrgGenerator::WriteFiles(const std::string& ldifPath, const std::str
                                      const std::string& expectedPath)
 {
     m_expected = ExpectedLists{};
-    if (std::string problem = CheckSpec(m_spec); !problem.empty())
+    if (std::string problem = ShapeProblem(m_shape); !problem.empty())
         return problem;
-    const OrgSpec& s = m_spec;
+    const OrgShape& s = m_shape;
     Random rnd(s.seed);
 
     // Exact counts per kind, dealt out in a shuffled order; the administrator comes first.
