@@ -101,20 +101,9 @@ HRESULT Folder::SaveChanges(ULONG ulFlags)
 HRESULT Folder::GetProps(LPSPropTagArray lpPropTagArray, ULONG ulFlags, ULONG* lpcValues,
                          LPSPropValue* lppPropArray)
 {
-    if (lpcValues)
-        *lpcValues = 0;
-    if (lppPropArray)
-        *lppPropArray = nullptr;
-    HRESULT hr = S_OK;
-    if (MapiFaults::Hit("IMAPIFolder::GetProps", ulFlags, &hr))
-        return hr;
-    if (FAILED(hr = Usable()))
-        return hr;
-    return Guarded(
-        "Folder::GetProps",
-        [&]() -> HRESULT
-        { return GetPropsFrom(Props(), lpPropTagArray, ulFlags, lpcValues, lppPropArray); },
-        kMapiGuard);
+    return GetMadeProps(
+        "IMAPIFolder::GetProps", [this] { return Usable(); }, [this] { return Props(); },
+        lpPropTagArray, ulFlags, lpcValues, lppPropArray);
 }
 
 HRESULT Folder::GetPropList(ULONG ulFlags, LPSPropTagArray* lppPropTagArray)

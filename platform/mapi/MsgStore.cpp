@@ -120,20 +120,9 @@ HRESULT MsgStore::SaveChanges(ULONG ulFlags)
 HRESULT MsgStore::GetProps(LPSPropTagArray lpPropTagArray, ULONG ulFlags, ULONG* lpcValues,
                            LPSPropValue* lppPropArray)
 {
-    if (lpcValues)
-        *lpcValues = 0;
-    if (lppPropArray)
-        *lppPropArray = nullptr;
-    HRESULT hr = S_OK;
-    if (MapiFaults::Hit("IMsgStore::GetProps", ulFlags, &hr))
-        return hr;
-    if (FAILED(hr = Usable()))
-        return hr;
-    return Guarded(
-        "MsgStore::GetProps",
-        [&]() -> HRESULT
-        { return GetPropsFrom(Props(), lpPropTagArray, ulFlags, lpcValues, lppPropArray); },
-        kMapiGuard);
+    return GetMadeProps(
+        "IMsgStore::GetProps", [this] { return Usable(); }, [this] { return Props(); },
+        lpPropTagArray, ulFlags, lpcValues, lppPropArray);
 }
 
 HRESULT MsgStore::GetPropList(ULONG ulFlags, LPSPropTagArray* lppPropTagArray)
