@@ -96,13 +96,13 @@ size_t DataLines(const std::string& path)
 
 int main(int argc, char** argv)
 {
-    orggen::OrgSpec spec;
-    spec.mailboxes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 100000;
+    orggen::OrgShape shape;
+    shape.mailboxes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 100000;
 
     TempDir dir("report-cli-bench");
     const std::string ldif = dir.Path() + "/org.ldif", store = dir.Path() + "/org.sqlite";
     auto t0 = Clock::now();
-    orggen::OrgGenerator generator(spec);
+    orggen::OrgGenerator generator(shape);
     if (std::string err = generator.Write(ldif, store, dir.Path() + "/expected.txt"); !err.empty())
     {
         std::fprintf(stderr, "orggen: %s\n", err.c_str());
@@ -115,7 +115,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("organisation of %llu mailboxes generated and loaded in %.1f s\n",
-                static_cast<unsigned long long>(spec.mailboxes), Seconds(t0));
+                static_cast<unsigned long long>(shape.mailboxes), Seconds(t0));
 
     // The job's HOME: the platform configuration and the profiles in their default places.
     const std::string home = dir.Path() + "/home", reports = dir.Path() + "/reports";

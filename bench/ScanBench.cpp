@@ -33,13 +33,13 @@ int main(int argc, char** argv)
 {
     std::setlocale(LC_ALL, "C.UTF-8");
     setenv("WINPLAT_QUIET", "1", 1);
-    orggen::OrgSpec spec;
-    spec.mailboxes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 100000;
+    orggen::OrgShape shape;
+    shape.mailboxes = argc > 1 ? std::strtoull(argv[1], nullptr, 10) : 100000;
 
     TempDir dir("scan-bench");
     std::string ldif = dir.Path() + "/org.ldif", store = dir.Path() + "/org.sqlite";
     auto t0 = Clock::now();
-    orggen::OrgGenerator generator(spec);
+    orggen::OrgGenerator generator(shape);
     if (std::string err = generator.Write(ldif, store, dir.Path() + "/expected.txt"); !err.empty())
     {
         std::fprintf(stderr, "orggen: %s\n", err.c_str());
@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     }
     text.str({});
     std::printf("organisation of %llu mailboxes generated and loaded in %.1f s\n",
-                static_cast<unsigned long long>(spec.mailboxes), Seconds(t0));
+                static_cast<unsigned long long>(shape.mailboxes), Seconds(t0));
     ConfigFile cfg(ConfigFor(server, "[messaging]\nprofiles = " + dir.Path() +
                                          "/profiles.db\n[exchange EXCH01]\nstore = " + store +
                                          "\n"));

@@ -1,12 +1,13 @@
 #include "platform/ads/DirectorySearch.h"
 
+#include "platform/ads/AdsGuard.h"
 #include "platform/ads/LdapError.h"
 #include "platform/base/CString.h"
+#include "platform/base/Diagnostics.h"
 #include "platform/base/PlatformConfig.h"
 #include "platform/base/SafePoint.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <ldap.h>
 #include <list>
@@ -28,7 +29,8 @@ struct ColumnStorage
 
 void Unsupported(const char* what, DWORD value)
 {
-    std::fprintf(stderr, "directory: %s %u is not supported\n", what, static_cast<unsigned>(value));
+    winplat::DiagnoseF("directory", nullptr, "%s %u is not supported", what,
+                       static_cast<unsigned>(value));
 }
 
 bool IsBooleanText(const std::string& v)
@@ -124,51 +126,50 @@ HRESULT DirectorySearch::ExecuteSearch(LPWSTR filter, LPWSTR* attributes, DWORD 
     *phSearchResult = nullptr;
     if (attributes == nullptr && count != 0 && count != static_cast<DWORD>(-1))
         return E_ADS_BAD_PARAMETER;
-    try
-    {
-        auto search = std::make_unique<Search>();
-        PagedSearch::Request& r = search->request;
-        r.base = m_base;
-        r.scope = m_prefs.scope;
-        r.filter = filter && *filter ? ToUtf8(std::u16string_view(filter)) : "(objectClass=*)";
-        if (attributes && count != static_cast<DWORD>(-1))
+    return winplat::Guarded(
+        "DirectorySearch::ExecuteSearch",
+        [&]() -> HRESULT
         {
-            for (DWORD i = 0; i < count; ++i)
+            auto search = std::make_unique<Search>();
+            PagedSearch::Request& r = search->request;
+            r.base = m_base;
+            r.scope = m_prefs.scope;
+            r.filter = filter && *filter ? ToUtf8(std::u16string_view(filter)) : "(objectClass=*)";
+            if (attributes && count != static_cast<DWORD>(-1))
             {
-                if (attributes[i] == nullptr)
-                    return E_ADS_BAD_PARAMETER;
-                r.attributes.push_back(ToUtf8(std::u16string_view(attributes[i])));
+                for (DWORD i = 0; i < count; ++i)
+                {
+                    if (attributes[i] == nullptr)
+                        return E_ADS_BAD_PARAMETER;
+                    r.attributes.push_back(ToUtf8(std::u16string_view(attributes[i])));
+                }
             }
-        }
-        r.pageSize = m_prefs.pageSize;
-        r.timeoutSeconds = m_prefs.timeoutSeconds;
-        r.timeLimitSeconds = m_prefs.timeLimitSeconds;
-        r.sizeLimit = m_prefs.sizeLimit;
-        auto config = PlatformConfig::Current();
-        try
-        {
-            r.maxPageSize =
-                std::max(1, std::stoi(config->GetOr("directory", "max_page_size", "1000")));
-        }
-        catch (...)
-        {
-            r.maxPageSize = 1000;
-        }
-        if (r.base.empty())
-            return HRESULT_FROM_WIN32(ERROR_DS_NO_SUCH_OBJECT);
+            r.pageSize = m_prefs.pageSize;
+            r.timeoutSeconds = m_prefs.timeoutSeconds;
+            r.timeLimitSeconds = m_prefs.timeLimitSeconds;
+            r.sizeLimit = m_prefs.sizeLimit;
+            auto config = PlatformConfig::Current();
+            try
+            {
+                r.maxPageSize =
+                    std::max(1, std::stoi(config->GetOr("directory", "max_page_size", "1000")));
+            }
+            catch (...)
+            {
+                r.maxPageSize = 1000;
+            }
+            if (r.base.empty())
+                return HRESULT_FROM_WIN32(ERROR_DS_NO_SUCH_OBJECT);
 
-        search->pager = std::make_unique<PagedSearch>(m_connection->Handle(), r);
-        HRESULT hr = search->pager->Start();
-        if (FAILED(hr))
-            return hr;
-        *phSearchResult = search.get();
-        m_searches.push_back(std::move(search));
-        return S_OK;
-    }
-    catch (...)
-    {
-        return E_OUTOFMEMORY;
-    }
+            search->pager = std::make_unique<PagedSearch>(m_connection->Handle(), r);
+            HRESULT hr = search->pager->Start();
+            if (FAILED(hr))
+                return hr;
+            *phSearchResult = search.get();
+            m_searches.push_back(std::move(search));
+            return S_OK;
+        },
+        kDirectoryGuard);
 }
 
 DirectorySearch::Search* DirectorySearch::Find(ADS_SEARCH_HANDLE h) const noexcept

@@ -142,11 +142,14 @@ bool Truncated(const std::vector<unsigned char>& reply, size_t length)
     return length >= 3 && (reply[2] & 0x02) != 0;
 }
 
-bool SendAll(int fd, const unsigned char* data, size_t size, Clock::time_point deadline)
+// Moves size bytes through io (one send or recv), waiting for the socket to be ready when it
+// would block; false when the peer closed early, on an error, or out of time.
+template <typename Byte, typename Io>
+bool TransferAll(int fd, Byte* data, size_t size, short ready, Clock::time_point deadline, Io io)
 {
     while (size > 0)
     {
-        ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        ssize_t n = io(data, size);
         if (n > 0)
         {
             data += n;
@@ -155,31 +158,24 @@ bool SendAll(int fd, const unsigned char* data, size_t size, Clock::time_point d
         }
         if (n < 0 && errno == EINTR)
             continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitFor(fd, POLLOUT, deadline))
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitFor(fd, ready, deadline))
             continue;
         return false;
     }
     return true;
 }
 
+bool SendAll(int fd, const unsigned char* data, size_t size, Clock::time_point deadline)
+{
+    return TransferAll(fd, data, size, POLLOUT, deadline,
+                       [fd](const unsigned char* p, size_t n)
+                       { return ::send(fd, p, n, MSG_NOSIGNAL); });
+}
+
 bool ReceiveAll(int fd, unsigned char* data, size_t size, Clock::time_point deadline)
 {
-    while (size > 0)
-    {
-        ssize_t n = ::recv(fd, data, size, 0);
-        if (n > 0)
-        {
-            data += n;
-            size -= static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && WaitFor(fd, POLLIN, deadline))
-            continue;
-        return false; // closed early, error, or out of time
-    }
-    return true;
+    return TransferAll(fd, data, size, POLLIN, deadline,
+                       [fd](unsigned char* p, size_t n) { return ::recv(fd, p, n, 0); });
 }
 
 // A whole reply to one question, or why there is none.

@@ -1,5 +1,6 @@
 #include "platform/ads/LdapConnection.h"
 
+#include "platform/ads/AdsGuard.h"
 #include "platform/ads/HostConnect.h"
 #include "platform/ads/LdapError.h"
 #include "platform/ads/LdapTls.h"
@@ -162,38 +163,37 @@ HRESULT LdapConnection::ReadRootDse(RootDse& out) noexcept
 {
     if (!m_ld)
         return E_UNEXPECTED;
-    try
-    {
-        char attrs0[] = "defaultNamingContext";
-        char attrs1[] = "namingContexts";
-        char attrs2[] = "supportedCapabilities";
-        char attrs3[] = "subschemaSubentry";
-        char* attrs[] = {attrs0, attrs1, attrs2, attrs3, nullptr};
-        timeval tv{m_timeoutSeconds, 0};
-        LDAPMessage* raw = nullptr;
-        int rc = ldap_search_ext_s(m_ld, "", LDAP_SCOPE_BASE, "(objectClass=*)", attrs, 0, nullptr,
-                                   nullptr, &tv, 1, &raw);
-        MessagePtr res(raw);
-        if (rc != LDAP_SUCCESS)
+    return winplat::Guarded(
+        "LdapConnection::ReadRootDse",
+        [&]() -> HRESULT
         {
-            ReportLdapFailure("root DSE", rc, Diagnostic(m_ld));
-            return HResultFromLdap(rc);
-        }
-        LDAPMessage* entry = ldap_first_entry(m_ld, res.get());
-        if (!entry)
-            return HRESULT_FROM_WIN32(ERROR_DS_NO_SUCH_OBJECT);
-        auto first = [](const std::vector<std::string>& v)
-        { return v.empty() ? std::string() : v.front(); };
-        out.defaultNamingContext = first(Values(m_ld, entry, "defaultNamingContext"));
-        out.namingContexts = Values(m_ld, entry, "namingContexts");
-        out.supportedCapabilities = Values(m_ld, entry, "supportedCapabilities");
-        out.subschemaSubentry = first(Values(m_ld, entry, "subschemaSubentry"));
-        return S_OK;
-    }
-    catch (...)
-    {
-        return E_OUTOFMEMORY;
-    }
+            char attrs0[] = "defaultNamingContext";
+            char attrs1[] = "namingContexts";
+            char attrs2[] = "supportedCapabilities";
+            char attrs3[] = "subschemaSubentry";
+            char* attrs[] = {attrs0, attrs1, attrs2, attrs3, nullptr};
+            timeval tv{m_timeoutSeconds, 0};
+            LDAPMessage* raw = nullptr;
+            int rc = ldap_search_ext_s(m_ld, "", LDAP_SCOPE_BASE, "(objectClass=*)", attrs, 0,
+                                       nullptr, nullptr, &tv, 1, &raw);
+            MessagePtr res(raw);
+            if (rc != LDAP_SUCCESS)
+            {
+                ReportLdapFailure("root DSE", rc, Diagnostic(m_ld));
+                return HResultFromLdap(rc);
+            }
+            LDAPMessage* entry = ldap_first_entry(m_ld, res.get());
+            if (!entry)
+                return HRESULT_FROM_WIN32(ERROR_DS_NO_SUCH_OBJECT);
+            auto first = [](const std::vector<std::string>& v)
+            { return v.empty() ? std::string() : v.front(); };
+            out.defaultNamingContext = first(Values(m_ld, entry, "defaultNamingContext"));
+            out.namingContexts = Values(m_ld, entry, "namingContexts");
+            out.supportedCapabilities = Values(m_ld, entry, "supportedCapabilities");
+            out.subschemaSubentry = first(Values(m_ld, entry, "subschemaSubentry"));
+            return S_OK;
+        },
+        kDirectoryGuard);
 }
 
 HRESULT LdapConnection::SimpleBind(const std::string& dn, const std::string& password) noexcept
@@ -219,42 +219,42 @@ HRESULT LdapConnection::FindAccountDn(const std::string& base, const std::string
 {
     if (!m_ld)
         return E_UNEXPECTED;
-    try
-    {
-        berval in{static_cast<ber_len_t>(account.size()), const_cast<char*>(account.data())};
-        berval escaped{};
-        if (ldap_bv2escaped_filter_value(&in, &escaped) != 0)
-            return E_OUTOFMEMORY;
-        std::string filter = "(sAMAccountName=" + std::string(escaped.bv_val, escaped.bv_len) + ")";
-        ber_memfree(escaped.bv_val);
-        char noAttrs[] = LDAP_NO_ATTRS;
-        char* attrs[] = {noAttrs, nullptr};
-        timeval tv{m_timeoutSeconds, 0};
-        LDAPMessage* raw = nullptr;
-        int rc = ldap_search_ext_s(m_ld, base.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(), attrs, 0,
-                                   nullptr, nullptr, &tv, 2, &raw);
-        MessagePtr res(raw);
-        if (rc != LDAP_SUCCESS && rc != LDAP_SIZELIMIT_EXCEEDED)
+    return winplat::Guarded(
+        "LdapConnection::FindAccountDn",
+        [&]() -> HRESULT
         {
-            ReportLdapFailure("account lookup", rc, Diagnostic(m_ld));
-            return rc == LDAP_SERVER_DOWN || rc == LDAP_TIMEOUT
-                       ? HResultFromLdap(rc)
-                       : HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
-        }
-        // No entry, or two that share the name: there is nobody to bind as.
-        if (ldap_count_entries(m_ld, res.get()) != 1)
-            return HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
-        char* found = ldap_get_dn(m_ld, ldap_first_entry(m_ld, res.get()));
-        if (!found)
-            return HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
-        dn = found;
-        ldap_memfree(found);
-        return S_OK;
-    }
-    catch (...)
-    {
-        return E_OUTOFMEMORY;
-    }
+            berval in{static_cast<ber_len_t>(account.size()), const_cast<char*>(account.data())};
+            berval escaped{};
+            if (ldap_bv2escaped_filter_value(&in, &escaped) != 0)
+                return E_OUTOFMEMORY;
+            std::string filter =
+                "(sAMAccountName=" + std::string(escaped.bv_val, escaped.bv_len) + ")";
+            ber_memfree(escaped.bv_val);
+            char noAttrs[] = LDAP_NO_ATTRS;
+            char* attrs[] = {noAttrs, nullptr};
+            timeval tv{m_timeoutSeconds, 0};
+            LDAPMessage* raw = nullptr;
+            int rc = ldap_search_ext_s(m_ld, base.c_str(), LDAP_SCOPE_SUBTREE, filter.c_str(),
+                                       attrs, 0, nullptr, nullptr, &tv, 2, &raw);
+            MessagePtr res(raw);
+            if (rc != LDAP_SUCCESS && rc != LDAP_SIZELIMIT_EXCEEDED)
+            {
+                ReportLdapFailure("account lookup", rc, Diagnostic(m_ld));
+                return rc == LDAP_SERVER_DOWN || rc == LDAP_TIMEOUT
+                           ? HResultFromLdap(rc)
+                           : HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
+            }
+            // No entry, or two that share the name: there is nobody to bind as.
+            if (ldap_count_entries(m_ld, res.get()) != 1)
+                return HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
+            char* found = ldap_get_dn(m_ld, ldap_first_entry(m_ld, res.get()));
+            if (!found)
+                return HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
+            dn = found;
+            ldap_memfree(found);
+            return S_OK;
+        },
+        kDirectoryGuard);
 }
 
 } // namespace winplat::ads

@@ -1,7 +1,7 @@
 #include "platform/ads/LdapError.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "platform/base/Diagnostics.h"
+
 #include <ldap.h>
 
 namespace winplat::ads
@@ -60,18 +60,13 @@ HRESULT HResultFromLdap(int code) noexcept
 
 void ReportLdapFailure(const char* call, int code, const std::string& detail)
 {
-    // Tests and scripted runs may silence it; a user's terminal keeps it.
-    if (const char* quiet = std::getenv("WINPLAT_QUIET"); quiet && *quiet == '1')
-        return;
-    std::fprintf(stderr, "directory: %s: %s (%d)%s%s\n", call, ldap_err2string(code), code,
-                 detail.empty() ? "" : ": ", detail.c_str());
+    DiagnoseF("directory", call, "%s (%d)%s%s", ldap_err2string(code), code,
+              detail.empty() ? "" : ": ", detail.c_str());
 }
 
 void ReportDirectoryProblem(const char* call, const std::string& what)
 {
-    if (const char* quiet = std::getenv("WINPLAT_QUIET"); quiet && *quiet == '1')
-        return;
-    std::fprintf(stderr, "directory: %s: %s\n", call, what.c_str());
+    Diagnose("directory", call, what);
 }
 
 } // namespace winplat::ads

@@ -2,12 +2,12 @@
 
 #include "platform/ads/DcLocator.h"
 #include "platform/base/CString.h"
+#include "platform/base/Diagnostics.h"
+#include "platform/base/Guarded.h"
 #include "platform/base/PlatformConfig.h"
 #include "platform/base/SafePoint.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 
 namespace
@@ -18,9 +18,7 @@ using winplat::ads::DcLocation;
 // The lookup's only diagnostics: one line on stderr, which tests may silence.
 void Report(const std::string& domain, const std::string& what) noexcept
 {
-    if (const char* quiet = std::getenv("WINPLAT_QUIET"); quiet && *quiet == '1')
-        return;
-    std::fprintf(stderr, "domain locator: %s: %s\n", domain.c_str(), what.c_str());
+    winplat::Diagnose("domain locator", domain, what);
 }
 
 NET_API_STATUS Locate(LPCWSTR DomainName, LPBYTE* Buffer)
@@ -55,24 +53,20 @@ NET_API_STATUS NetGetDCName(LPCWSTR ServerName, LPCWSTR DomainName, LPBYTE* Buff
     if (Buffer == nullptr)
         return ERROR_INVALID_PARAMETER;
     *Buffer = nullptr;
-    try
-    {
-        if (ServerName != nullptr)
+    return winplat::Guarded(
+        "NetGetDCName",
+        [&]() -> NET_API_STATUS
         {
-            Report("\"" + winplat::ToUtf8(ServerName) + "\"",
-                   "only the local computer can look up a domain controller");
-            return ERROR_NOT_SUPPORTED;
-        }
-        return Locate(DomainName, Buffer);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return ERROR_NOT_ENOUGH_MEMORY;
-    }
-    catch (...)
-    {
-        return NERR_DCNotFound;
-    }
+            if (ServerName != nullptr)
+            {
+                Report("\"" + winplat::ToUtf8(ServerName) + "\"",
+                       "only the local computer can look up a domain controller");
+                return ERROR_NOT_SUPPORTED;
+            }
+            return Locate(DomainName, Buffer);
+        },
+        winplat::GuardResults<NET_API_STATUS>{ERROR_NOT_ENOUGH_MEMORY, NERR_DCNotFound,
+                                              "domain locator"});
 }
 
 NET_API_STATUS NetApiBufferFree(LPVOID Buffer) noexcept

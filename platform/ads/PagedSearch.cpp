@@ -100,19 +100,8 @@ HRESULT PagedSearch::Next() noexcept
         LDAPMessage* msg = nullptr;
         int type = ldap_result(m_ld, m_msgid, LDAP_MSG_ONE,
                                m_req.timeoutSeconds > 0 ? &wait : nullptr, &msg);
-        if (type == 0)
-        {
-            ReportLdapFailure("search", LDAP_TIMEOUT, "no answer from the server in time");
-            return Finish(HResultFromLdap(LDAP_TIMEOUT));
-        }
-        if (type < 0)
-        {
-            int code = LDAP_SERVER_DOWN;
-            ldap_get_option(m_ld, LDAP_OPT_RESULT_CODE, &code);
-            ReportLdapFailure("search", code, "while reading results");
-            m_msgid = -1;
-            return Finish(HResultFromLdap(code == LDAP_SUCCESS ? LDAP_SERVER_DOWN : code));
-        }
+        if (type <= 0)
+            return WaitFailed(type);
         if (type == LDAP_RES_SEARCH_ENTRY)
         {
             m_entry = msg;
@@ -126,69 +115,101 @@ HRESULT PagedSearch::Next() noexcept
             ldap_msgfree(msg);
             continue;
         }
-
-        m_msgid = -1;
-        int err = LDAP_SUCCESS;
-        char* diag = nullptr;
-        LDAPControl** ctrls = nullptr;
-        int prc = ldap_parse_result(m_ld, msg, &err, nullptr, &diag, nullptr, &ctrls, 1);
-        std::string diagnostic = diag ? diag : "";
-        if (diag)
-            ldap_memfree(diag);
-        if (prc != LDAP_SUCCESS)
-        {
-            ldap_controls_free(ctrls);
-            return Finish(HResultFromLdap(prc));
-        }
-        berval cookie{0, nullptr};
-        bool hasCookie = false;
-        if (err == LDAP_SUCCESS && m_page > 0)
-        {
-            if (LDAPControl* resp = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, ctrls, nullptr))
-            {
-                ber_int_t estimate = 0;
-                if (ldap_parse_pageresponse_control(m_ld, resp, &estimate, &cookie) == LDAP_SUCCESS)
-                    hasCookie = cookie.bv_len > 0;
-            }
-        }
-        ldap_controls_free(ctrls);
-
-        if (err != LDAP_SUCCESS)
-        {
-            if (cookie.bv_val)
-                ber_memfree(cookie.bv_val);
-            // A server that allows smaller pages than we ask for refuses the first page
-            // outright; ask again with less.
-            bool refusedPageSize =
-                m_page > 1 && m_delivered == 0 && m_entriesThisPage == 0 && !m_cookie &&
-                (err == LDAP_ADMINLIMIT_EXCEEDED || err == LDAP_UNWILLING_TO_PERFORM);
-            if (refusedPageSize)
-            {
-                m_page /= 2;
-                HRESULT hr = SendPage();
-                if (FAILED(hr))
-                    return hr;
-                continue;
-            }
-            ReportLdapFailure("search", err, diagnostic);
-            return Finish(HResultFromLdap(err));
-        }
-        if (!hasCookie)
-        {
-            if (cookie.bv_val)
-                ber_memfree(cookie.bv_val);
-            return Finish(S_ADS_NOMORE_ROWS);
-        }
-        FreeCookie();
-        m_cookie = ber_bvdup(&cookie);
-        ber_memfree(cookie.bv_val);
-        if (!m_cookie)
-            return Finish(E_OUTOFMEMORY);
-        HRESULT hr = SendPage();
-        if (FAILED(hr))
+        if (HRESULT hr = EndOfPage(msg); hr != S_OK)
             return hr;
     }
     return m_final;
+}
+
+HRESULT PagedSearch::WaitFailed(int type) noexcept
+{
+    if (type == 0)
+    {
+        ReportLdapFailure("search", LDAP_TIMEOUT, "no answer from the server in time");
+        return Finish(HResultFromLdap(LDAP_TIMEOUT));
+    }
+    int code = LDAP_SERVER_DOWN;
+    ldap_get_option(m_ld, LDAP_OPT_RESULT_CODE, &code);
+    ReportLdapFailure("search", code, "while reading results");
+    m_msgid = -1;
+    return Finish(HResultFromLdap(code == LDAP_SUCCESS ? LDAP_SERVER_DOWN : code));
+}
+
+namespace
+{
+
+// What the result message that ends a page says.
+struct PageEnd
+{
+    int err = LDAP_SUCCESS;
+    std::string diagnostic;
+    berval cookie{0, nullptr}; // owned: freed with ber_memfree
+    bool hasCookie = false;
+};
+
+// Parses and frees msg; an LDAP code other than success when it cannot be parsed.
+int ParsePageEnd(LDAP* ld, LDAPMessage* msg, bool paged, PageEnd* end)
+{
+    char* diag = nullptr;
+    LDAPControl** ctrls = nullptr;
+    int prc = ldap_parse_result(ld, msg, &end->err, nullptr, &diag, nullptr, &ctrls, 1);
+    end->diagnostic = diag ? diag : "";
+    if (diag)
+        ldap_memfree(diag);
+    if (prc != LDAP_SUCCESS)
+    {
+        ldap_controls_free(ctrls);
+        return prc;
+    }
+    if (end->err == LDAP_SUCCESS && paged)
+    {
+        if (LDAPControl* resp = ldap_control_find(LDAP_CONTROL_PAGEDRESULTS, ctrls, nullptr))
+        {
+            ber_int_t estimate = 0;
+            if (ldap_parse_pageresponse_control(ld, resp, &estimate, &end->cookie) == LDAP_SUCCESS)
+                end->hasCookie = end->cookie.bv_len > 0;
+        }
+    }
+    ldap_controls_free(ctrls);
+    return LDAP_SUCCESS;
+}
+
+} // namespace
+
+HRESULT PagedSearch::EndOfPage(LDAPMessage* msg) noexcept
+{
+    m_msgid = -1;
+    PageEnd end;
+    if (int prc = ParsePageEnd(m_ld, msg, m_page > 0, &end); prc != LDAP_SUCCESS)
+        return Finish(HResultFromLdap(prc));
+    if (end.err != LDAP_SUCCESS || !end.hasCookie)
+    {
+        if (end.cookie.bv_val)
+            ber_memfree(end.cookie.bv_val);
+        return end.err != LDAP_SUCCESS ? PageRefused(end.err, end.diagnostic)
+                                       : Finish(S_ADS_NOMORE_ROWS);
+    }
+    FreeCookie();
+    m_cookie = ber_bvdup(&end.cookie);
+    ber_memfree(end.cookie.bv_val);
+    if (!m_cookie)
+        return Finish(E_OUTOFMEMORY);
+    return SendPage();
+}
+
+HRESULT PagedSearch::PageRefused(int err, const std::string& diagnostic) noexcept
+{
+    // A server that allows smaller pages than we ask for refuses the first page outright; ask
+    // again with less.
+    bool refusedPageSize = m_page > 1 && m_delivered == 0 && m_entriesThisPage == 0 && !m_cookie &&
+                           (err == LDAP_ADMINLIMIT_EXCEEDED || err == LDAP_UNWILLING_TO_PERFORM);
+    if (refusedPageSize)
+    {
+        m_page /= 2;
+        return SendPage();
+    }
+    ReportLdapFailure("search", err, diagnostic);
+    return Finish(HResultFromLdap(err));
 }
 
 } // namespace winplat::ads

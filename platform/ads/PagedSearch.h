@@ -44,6 +44,12 @@ public:
 
 private:
     HRESULT SendPage() noexcept;
+    // The search ended while waiting for the next message (type 0: timed out).
+    HRESULT WaitFailed(int type) noexcept;
+    // The result that ends a page: S_OK once the next page is asked for (or the first asked
+    // for again in smaller pages), else what Next returns.
+    HRESULT EndOfPage(LDAPMessage* msg) noexcept;
+    HRESULT PageRefused(int err, const std::string& diagnostic) noexcept;
     HRESULT Finish(HRESULT hr) noexcept;
     void FreeEntry() noexcept;
     void FreeCookie() noexcept;

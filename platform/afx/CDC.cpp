@@ -12,10 +12,7 @@ CDC* CDC::FromHandle(HDC hDC)
 
 BOOL CDC::Attach(HDC hDC)
 {
-    if (hDC == nullptr || m_hDC != nullptr)
-        return FALSE;
-    m_hDC = hDC;
-    return TRUE;
+    return AttachHandle(m_hDC, hDC);
 }
 
 HDC CDC::Detach()

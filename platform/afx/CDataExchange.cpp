@@ -2,13 +2,13 @@
 
 #include "platform/afx/CWnd.h"
 
-#include <cstdio>
+#include "platform/base/Diagnostics.h"
 
 HWND CDataExchange::PrepareCtrl(int nIDC)
 {
     const HWND h = m_pDlgWnd != nullptr ? ::GetDlgItem(m_pDlgWnd->m_hWnd, nIDC) : nullptr;
     if (h == nullptr)
-        std::fprintf(stderr, "data exchange: the dialog has no control %d\n", nIDC);
+        winplat::DiagnoseF("data exchange", nullptr, "the dialog has no control %d", nIDC);
     return h;
 }
 
@@ -18,7 +18,7 @@ void DDX_Control(CDataExchange* pDX, int nIDC, CWnd& rControl)
         return;
     const HWND h = pDX->PrepareCtrl(nIDC);
     if (h != nullptr && !rControl.SubclassWindow(h))
-        std::fprintf(stderr, "data exchange: control %d is already attached\n", nIDC);
+        winplat::DiagnoseF("data exchange", nullptr, "control %d is already attached", nIDC);
 }
 
 void DDX_Text(CDataExchange* pDX, int nIDC, CString& value)

@@ -1,12 +1,11 @@
 #include "platform/afx/CDialog.h"
 
 #include "platform/afx/AfxMessageBox.h"
+#include "platform/base/Diagnostics.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/MessageLoop.h"
 #include "platform/win/UiThread.h"
 #include "platform/win/Unattended.h"
-
-#include <cstdio>
 
 IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
@@ -28,7 +27,8 @@ HWND CDialog::CreateFromTemplate(HWND hWndOwner)
     const winplat::DialogTemplate* t = winplat::FindDialogTemplate(m_nIDTemplate);
     if (t == nullptr)
     {
-        std::fprintf(stderr, "dialog template %u is not among the resources\n", m_nIDTemplate);
+        winplat::DiagnoseF("CDialog", nullptr, "dialog template %u is not among the resources",
+                           m_nIDTemplate);
         return nullptr;
     }
     return winplat::CreateDialogFromTemplate(

@@ -6,10 +6,7 @@
 
 BOOL CGdiObject::Attach(HGDIOBJ hObject)
 {
-    if (hObject == nullptr || m_hObject != nullptr)
-        return FALSE;
-    m_hObject = hObject;
-    return TRUE;
+    return AttachHandle(m_hObject, hObject);
 }
 
 HGDIOBJ CGdiObject::Detach()

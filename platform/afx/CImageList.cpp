@@ -11,10 +11,7 @@ CImageList* CImageList::FromHandle(HIMAGELIST h)
 
 BOOL CImageList::Attach(HIMAGELIST h)
 {
-    if (h == nullptr || m_hImageList != nullptr)
-        return FALSE;
-    m_hImageList = h;
-    return TRUE;
+    return AttachHandle(m_hImageList, h);
 }
 
 HIMAGELIST CImageList::Detach()

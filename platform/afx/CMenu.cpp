@@ -13,10 +13,7 @@ CMenu* CMenu::FromHandle(HMENU hMenu)
 
 BOOL CMenu::Attach(HMENU hMenu)
 {
-    if (hMenu == nullptr || m_hMenu != nullptr)
-        return FALSE;
-    m_hMenu = hMenu;
-    return TRUE;
+    return AttachHandle(m_hMenu, hMenu);
 }
 
 HMENU CMenu::Detach()

@@ -1,5 +1,7 @@
 #include "platform/afx/CStdioFile.h"
 
+#include "platform/base/Diagnostics.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -139,7 +141,7 @@ UINT CStdioFile::Read(void* lpBuf, UINT nCount)
     if (m_bText)
     {
         // Reading text back (CR LF to "\n") is not needed by anything here yet.
-        std::fprintf(stderr, "CStdioFile::Read: reading in text mode is not supported\n");
+        winplat::DiagnoseF("CStdioFile::Read", nullptr, "reading in text mode is not supported");
         AfxThrowFileException(CFileException::genericException, ENOTSUP, m_strFileName);
     }
     FlushBuffer();

@@ -123,6 +123,8 @@ HINSTANCE AfxGetResourceHandle() noexcept
 int AfxWinMain(int argc, char** argv)
 {
     CWinApp* app = AfxGetApp();
+    // The two lines below are the program's only words to its user before it gives up, not
+    // diagnostics: WINPLAT_QUIET does not silence them.
     if (app == nullptr)
     {
         std::fputs("The program has no application object.\n", stderr);

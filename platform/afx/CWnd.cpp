@@ -4,12 +4,12 @@
 #include "platform/afx/CDataExchange.h"
 #include "platform/afx/CGdiObject.h"
 #include "platform/afx/CMenu.h"
+#include "platform/base/Diagnostics.h"
 #include "platform/win/MessageLoop.h"
 
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <cstdio>
 #include <exception>
 #include <map>
 #include <mutex>
@@ -694,12 +694,12 @@ LRESULT AfxWndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam)
     }
     catch (const std::exception& e)
     {
-        std::fprintf(stderr, "message 0x%04x: handler ended with an exception: %s\n", message,
-                     e.what());
+        winplat::DiagnoseF("message", nullptr, "0x%04x: handler ended with an exception: %s",
+                           message, e.what());
     }
     catch (...)
     {
-        std::fprintf(stderr, "message 0x%04x: handler ended with an exception\n", message);
+        winplat::DiagnoseF("message", nullptr, "0x%04x: handler ended with an exception", message);
     }
     if (message == WM_NCDESTROY && CWnd::FromHandlePermanent(hWnd) == wnd)
         wnd->OnNcDestroyed();

@@ -2,6 +2,8 @@
 // released (without deleting the handle) when the thread ends.
 #pragma once
 
+#include "platform/base/WinTypes.h"
+
 #include <map>
 #include <memory>
 #include <utility>
@@ -31,4 +33,13 @@ template <class T, class H> T* TemporaryFor(H handle)
     object->Attach(handle);
     objects.map.emplace(handle, object);
     return object;
+}
+
+// Attach of the wrappers that keep one handle: only a handle, and only into an empty wrapper.
+template <class H> BOOL AttachHandle(H& held, H handle) noexcept
+{
+    if (handle == nullptr || held != nullptr)
+        return FALSE;
+    held = handle;
+    return TRUE;
 }

@@ -1,10 +1,10 @@
 #include "platform/base/CString.h"
 
 #include "platform/base/CodePage.h"
+#include "platform/base/Diagnostics.h"
 
 #include <algorithm>
 #include <cstdarg>
-#include <cstdio>
 #include <type_traits>
 
 namespace
@@ -321,8 +321,8 @@ void CString::Format(LPCWSTR pszFormat, ...)
             break;
         default:
             // Not supported here: left visible rather than guessed at.
-            std::fprintf(stderr, "CString::Format: unsupported directive in \"%s\"\n",
-                         winplat::ToUtf8(pszFormat).c_str());
+            winplat::DiagnoseF("CString::Format", nullptr, "unsupported directive in \"%s\"",
+                               winplat::ToUtf8(pszFormat).c_str());
             out.append(start, p - start + (*p != 0 ? 1 : 0));
             if (*p == 0)
                 --p;

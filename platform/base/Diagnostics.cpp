@@ -33,12 +33,10 @@ std::string Prefix(std::string_view area, std::string_view call)
 
 bool DiagnosticsQuiet() noexcept
 {
-    static const bool quiet = []
-    {
-        const char* value = std::getenv("WINPLAT_QUIET");
-        return value != nullptr && value[0] == '1';
-    }();
-    return quiet;
+    // Read at every line, not once: a test silences the layer around the failures it provokes
+    // and listens again for the line it checks.
+    const char* value = std::getenv("WINPLAT_QUIET");
+    return value != nullptr && value[0] == '1';
 }
 
 void Diagnose(std::string_view area, std::string_view call, std::string_view what) noexcept

@@ -1,6 +1,6 @@
 // The layer's one way of telling a developer about a problem: a line on standard error naming
 // the area, the call and what went wrong. WINPLAT_QUIET=1 silences every line (tests and
-// benchmarks that provoke failures on purpose set it); it is read once per process.
+// benchmarks that provoke failures on purpose set it); it is read for every line.
 #pragma once
 
 #include <cstdarg>
@@ -9,7 +9,7 @@
 namespace winplat
 {
 
-// Whether WINPLAT_QUIET=1 was set when the first line was asked for.
+// Whether WINPLAT_QUIET=1 is set now.
 bool DiagnosticsQuiet() noexcept;
 
 // "<area>: <call>: <what>", or "<area>: <what>" when call is empty.

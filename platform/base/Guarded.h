@@ -12,14 +12,17 @@
 namespace winplat
 {
 
-struct GuardResults
+// R is the interface's result type: HRESULT for COM-style calls, a Win32 status for the others.
+template <typename R = HRESULT> struct GuardResults
 {
-    HRESULT outOfMemory = E_OUTOFMEMORY;
-    HRESULT failed = E_FAIL;
+    R outOfMemory;
+    R failed;
+    // The area named on the diagnostic line.
+    const char* area = "layer";
 };
 
-template <typename F>
-HRESULT Guarded(const char* call, F&& body, GuardResults results = {}) noexcept
+template <typename R, typename F>
+R Guarded(const char* call, F&& body, GuardResults<R> results) noexcept
 {
     try
     {
@@ -31,13 +34,18 @@ HRESULT Guarded(const char* call, F&& body, GuardResults results = {}) noexcept
     }
     catch (const std::exception& e)
     {
-        Diagnose("layer", call, e.what());
+        Diagnose(results.area, call, e.what());
     }
     catch (...)
     {
-        Diagnose("layer", call, "ended with an exception");
+        Diagnose(results.area, call, "ended with an exception");
     }
     return results.failed;
+}
+
+template <typename F> HRESULT Guarded(const char* call, F&& body) noexcept
+{
+    return Guarded(call, body, GuardResults<HRESULT>{E_OUTOFMEMORY, E_FAIL});
 }
 
 } // namespace winplat

@@ -14,7 +14,25 @@ inline HKEY const HKEY_USERS = reinterpret_cast<HKEY>(ULONG_PTR{0x80000003u});
 
 constexpr DWORD ERROR_INVALID_HANDLE = 6;
 
-// Writes every change made under the key to disk before it returns. The configuration the
-// layer keeps per machine and per user (messaging profiles among it) lives under these
-// roots; the messaging layer provides this function.
+// Writes every change made under the key to disk before it returns. Nothing of the machine's
+// is kept here; what is kept per user (the messaging profiles) is written by the layer that
+// keeps it, through the hooks below.
 LONG RegFlushKey(HKEY hKey) noexcept;
+
+namespace winplat
+{
+
+// Installed by the layer that keeps configuration under HKEY_CURRENT_USER (the messaging layer,
+// whose profiles it is). Each may be null.
+struct RegistryHooks
+{
+    // Asked first on every flush: true ends the call with *result (a test's injected fault).
+    bool (*fault)(LONG* result) noexcept = nullptr;
+    // Writes the per-user configuration to disk.
+    LONG (*flushCurrentUser)() noexcept = nullptr;
+};
+
+// Replaces the hooks; safe to call again and from any thread.
+void SetRegistryHooks(RegistryHooks hooks) noexcept;
+
+} // namespace winplat

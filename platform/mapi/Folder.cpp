@@ -1,10 +1,9 @@
 #include "platform/mapi/Folder.h"
 
+#include "platform/mapi/MapiGuard.h"
 #include "platform/mapi/MemoryTable.h"
 #include "platform/mapi/NotSupported.h"
 #include "platform/mapi/PropList.h"
-
-#include <new>
 
 namespace winplat::mapi
 {
@@ -49,15 +48,15 @@ HRESULT Folder::Create(IMsgStore* store, std::shared_ptr<SessionContext> session
                        std::shared_ptr<const ExchangeServer> server,
                        std::optional<MailboxRecord> mailbox, LPMAPIFOLDER* lppFolder) noexcept
 {
-    try
-    {
-        *lppFolder = new Folder(store, std::move(session), std::move(server), std::move(mailbox));
-        return S_OK;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return MAPI_E_NOT_ENOUGH_MEMORY;
-    }
+    return Guarded(
+        "Folder::Create",
+        [&]() -> HRESULT
+        {
+            *lppFolder =
+                new Folder(store, std::move(session), std::move(server), std::move(mailbox));
+            return S_OK;
+        },
+        kMapiGuard);
 }
 
 HRESULT Folder::QueryExtra(REFIID riid, void** ppv)
@@ -102,37 +101,19 @@ HRESULT Folder::SaveChanges(ULONG ulFlags)
 HRESULT Folder::GetProps(LPSPropTagArray lpPropTagArray, ULONG ulFlags, ULONG* lpcValues,
                          LPSPropValue* lppPropArray)
 {
-    if (lpcValues)
-        *lpcValues = 0;
-    if (lppPropArray)
-        *lppPropArray = nullptr;
-    HRESULT hr = S_OK;
-    if (MapiFaults::Hit("IMAPIFolder::GetProps", ulFlags, &hr))
-        return hr;
-    if (FAILED(hr = Usable()))
-        return hr;
-    try
-    {
-        return GetPropsFrom(Props(), lpPropTagArray, ulFlags, lpcValues, lppPropArray);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return MAPI_E_NOT_ENOUGH_MEMORY;
-    }
+    return GetMadeProps(
+        "IMAPIFolder::GetProps", [this] { return Usable(); }, [this] { return Props(); },
+        lpPropTagArray, ulFlags, lpcValues, lppPropArray);
 }
 
 HRESULT Folder::GetPropList(ULONG ulFlags, LPSPropTagArray* lppPropTagArray)
 {
     if (lppPropTagArray)
         *lppPropTagArray = nullptr;
-    try
-    {
-        return GetPropListFrom(Props(), ulFlags, lppPropTagArray);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return MAPI_E_NOT_ENOUGH_MEMORY;
-    }
+    return Guarded(
+        "Folder::GetPropList",
+        [&]() -> HRESULT { return GetPropListFrom(Props(), ulFlags, lppPropTagArray); },
+        kMapiGuard);
 }
 
 HRESULT Folder::GetContentsTable(ULONG ulFlags, LPMAPITABLE* lppTable)
@@ -167,33 +148,32 @@ HRESULT Folder::GetHierarchyTable(ULONG ulFlags, LPMAPITABLE* lppTable)
         return hr;
     if ((ulFlags & ~kTableFlags) != 0)
         return MAPI_E_UNKNOWN_FLAGS;
-    try
-    {
-        std::shared_ptr<const std::vector<Row>> rows;
-        if (m_mailbox)
+    return Guarded(
+        "Folder::GetHierarchyTable",
+        [&]() -> HRESULT
         {
-            if (FAILED(m_mailbox->hierarchyResult))
-                return m_mailbox->hierarchyResult;
-            auto read = std::make_shared<std::vector<Row>>();
-            if (HRESULT r = m_server->db->RootFolderRows(m_mailbox->id, read.get()); FAILED(r))
-                return r;
-            rows = std::move(read);
-        }
-        else
-        {
-            rows = PublicRootRows();
-        }
-        TableOptions options;
-        options.unicode = (ulFlags & MAPI_UNICODE) != 0;
-        options.binaryLimit = m_server->settings.maxRowBinary;
-        options.columns = {options.unicode ? PR_DISPLAY_NAME_W : PR_DISPLAY_NAME_A, PR_INSTANCE_KEY,
-                           PR_SUBFOLDERS, PR_CONTAINER_FLAGS, PR_FOLDER_TYPE};
-        return MemoryTable::Create(std::move(rows), std::move(options), lppTable);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return MAPI_E_NOT_ENOUGH_MEMORY;
-    }
+            std::shared_ptr<const std::vector<Row>> rows;
+            if (m_mailbox)
+            {
+                if (FAILED(m_mailbox->hierarchyResult))
+                    return m_mailbox->hierarchyResult;
+                auto read = std::make_shared<std::vector<Row>>();
+                if (HRESULT r = m_server->db->RootFolderRows(m_mailbox->id, read.get()); FAILED(r))
+                    return r;
+                rows = std::move(read);
+            }
+            else
+            {
+                rows = PublicRootRows();
+            }
+            TableOptions options;
+            options.unicode = (ulFlags & MAPI_UNICODE) != 0;
+            options.binaryLimit = m_server->settings.maxRowBinary;
+            options.columns = {options.unicode ? PR_DISPLAY_NAME_W : PR_DISPLAY_NAME_A,
+                               PR_INSTANCE_KEY, PR_SUBFOLDERS, PR_CONTAINER_FLAGS, PR_FOLDER_TYPE};
+            return MemoryTable::Create(std::move(rows), std::move(options), lppTable);
+        },
+        kMapiGuard);
 }
 
 HRESULT Folder::OpenEntry(ULONG, LPENTRYID, LPCIID, ULONG, ULONG* lpulObjType, LPUNKNOWN* lppUnk)

@@ -1,12 +1,12 @@
 #include "platform/mapi/MailStoreDb.h"
 
 #include "platform/mapi/MailStoreSchema.h"
+#include "platform/mapi/MapiGuard.h"
 #include "platform/mapi/NotSupported.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <new>
 
 namespace winplat::mapi
 {
@@ -20,18 +20,6 @@ constexpr int kMailboxLookAhead = 16;
 
 constexpr const char* kMailboxColumns =
     "SELECT dn_key, id, open_result, root_result, hierarchy_result FROM mailbox ";
-
-template <typename F> HRESULT Guarded(F&& f) noexcept
-{
-    try
-    {
-        return f();
-    }
-    catch (const std::bad_alloc&)
-    {
-        return MAPI_E_NOT_ENOUGH_MEMORY;
-    }
-}
 
 // A row of kMailboxColumns.
 void ReadMailboxRow(const SqliteStatement& st, MailboxRecord* out)
@@ -60,6 +48,7 @@ std::string MailStoreDb::KeyOf(std::string_view dn)
 HRESULT MailStoreDb::Open(const std::string& path, std::shared_ptr<MailStoreDb>* out) noexcept
 {
     return Guarded(
+        "MailStoreDb::Open",
         [&]() -> HRESULT
         {
             out->reset();
@@ -99,7 +88,7 @@ HRESULT MailStoreDb::Open(const std::string& path, std::shared_ptr<MailStoreDb>*
             // A session reads the store as it was at logon: one read transaction held for
             // the connection's life spares every query the file locking and the checks for a
             // change. (No memory mapping: a scan reads the file once, and mapped pages would
-            // count against the process's memory.)
+            // count against the process's memory., kMapiGuard)
             if (HRESULT hr = db->m_db.Exec("BEGIN"); FAILED(hr))
                 return hr;
             if (int rc2 = version.Prepare(h, "SELECT count(*) FROM sqlite_master");
@@ -156,6 +145,7 @@ HRESULT MailStoreDb::FindMailbox(std::string_view dn, MailboxRecord* out) noexce
 {
     std::lock_guard lock(m_mutex);
     return Guarded(
+        "MailStoreDb::FindMailbox",
         [&]() -> HRESULT
         {
             std::string key = KeyOf(dn);
@@ -178,13 +168,15 @@ HRESULT MailStoreDb::FindMailbox(std::string_view dn, MailboxRecord* out) noexce
             HRESULT seek =
                 SeekMailboxes(SUCCEEDED(hr) ? out->id + 1 : std::max<std::int64_t>(start, 0));
             return FAILED(seek) ? seek : hr;
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT MailStoreDb::ResolveAccount(std::string_view name, MailboxRecord* out) noexcept
 {
     std::lock_guard lock(m_mutex);
     return Guarded(
+        "MailStoreDb::ResolveAccount",
         [&]() -> HRESULT
         {
             m_byAlias.Reset();
@@ -210,13 +202,15 @@ HRESULT MailStoreDb::ResolveAccount(std::string_view name, MailboxRecord* out) n
             }
             m_byAlias.Reset();
             return hr;
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT MailStoreDb::DisplayName(std::int64_t mailbox, std::string* out) noexcept
 {
     std::lock_guard lock(m_mutex);
     return Guarded(
+        "MailStoreDb::DisplayName",
         [&]() -> HRESULT
         {
             m_displayName.Reset();
@@ -234,7 +228,8 @@ HRESULT MailStoreDb::DisplayName(std::int64_t mailbox, std::string* out) noexcep
             }
             m_displayName.Reset();
             return hr;
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT MailStoreDb::SeekFolders(std::int64_t mailbox)
@@ -277,6 +272,7 @@ HRESULT MailStoreDb::RootFolderRows(std::int64_t mailbox, std::vector<Row>* rows
 {
     std::lock_guard lock(m_mutex);
     return Guarded(
+        "MailStoreDb::RootFolderRows",
         [&]() -> HRESULT
         {
             rows->clear();
@@ -311,7 +307,8 @@ HRESULT MailStoreDb::RootFolderRows(std::int64_t mailbox, std::vector<Row>* rows
             }
             m_cursorNext = mailbox + 1;
             return S_OK;
-        });
+        },
+        kMapiGuard);
 }
 
 } // namespace winplat::mapi

@@ -1,6 +1,7 @@
 #include "platform/mapi/MapiFaults.h"
 
 #include "platform/base/SafePoint.h"
+#include "platform/mapi/RegistryHooks.h"
 
 #include <array>
 #include <atomic>
@@ -76,6 +77,7 @@ void UpdateActive(Hooks& h)
 
 void MapiFaults::Inject(std::string_view operation, Fault fault)
 {
+    InstallRegistryHooks(); // a fault may be set before anything else of the layer ran
     Hooks& h = TheHooks();
     std::lock_guard lock(h.mutex);
     h.faults.push_back(ArmedFault{std::string(operation), fault, 0});
@@ -84,6 +86,7 @@ void MapiFaults::Inject(std::string_view operation, Fault fault)
 
 void MapiFaults::OnCall(std::string_view operation, std::function<void()> action, unsigned nth)
 {
+    InstallRegistryHooks();
     Hooks& h = TheHooks();
     std::lock_guard lock(h.mutex);
     h.actions.push_back(ArmedAction{std::string(operation), std::move(action), nth, 0});

@@ -2,6 +2,7 @@
 #include "platform/mapi/MapiInit.h"
 #include "platform/mapi/MapiApi.h"
 #include "platform/mapi/MapiFaults.h"
+#include "platform/mapi/RegistryHooks.h"
 
 #include <mutex>
 
@@ -26,6 +27,7 @@ constexpr ULONG kKnownInitFlags = MAPI_MULTITHREAD_NOTIFICATIONS | MAPI_NO_COINI
 
 HRESULT MAPIInitialize(LPVOID lpMapiInit) noexcept
 {
+    winplat::mapi::InstallRegistryHooks();
     const auto* init = static_cast<const MAPIINIT_0*>(lpMapiInit);
     HRESULT hr = S_OK;
     if (winplat::mapi::MapiFaults::Hit("MAPIInitialize", init ? init->ulFlags : 0, &hr))

@@ -1,6 +1,7 @@
 // Logon: the profile's Exchange services, resolved through the configuration to their
 // servers' mail stores, make a session whose default store is the account's own mailbox.
 #include "platform/mapi/MapiApi.h"
+#include "platform/mapi/MapiGuard.h"
 #include "platform/mapi/MapiInit.h"
 #include "platform/mapi/MsgServiceAdmin.h"
 #include "platform/mapi/NotSupported.h"
@@ -10,8 +11,6 @@
 #include "platform/mapi/StoreEntryId.h"
 
 #include "platform/base/PlatformConfig.h"
-
-#include <new>
 
 using namespace winplat::mapi;
 
@@ -115,26 +114,25 @@ HRESULT MAPILogonEx(ULONG_PTR, LPTSTR lpszProfileName, LPTSTR, ULONG flFlags,
     if (lppSession == nullptr)
         return MAPI_E_INVALID_PARAMETER;
     *lppSession = nullptr;
-    try
-    {
-        std::u16string profile = ArgText(lpszProfileName, flFlags);
-        HRESULT hr = S_OK;
-        if (MapiFaults::Hit("MAPILogonEx", flFlags, &hr, WideToUtf8(profile)))
-            return hr;
-        if (!IsInitialized())
-            return MAPI_E_NOT_INITIALIZED;
-        if ((flFlags & ~kLogonFlags) != 0)
-            return MAPI_E_UNKNOWN_FLAGS;
-        if (lpszProfileName == nullptr)
+    return winplat::Guarded(
+        "MAPILogonEx",
+        [&]() -> HRESULT
         {
-            // There is no default profile to fall back on, and no dialog to pick one in.
-            LogProblem("a logon without a profile name is not supported");
-            return MAPI_E_LOGON_FAILED;
-        }
-        return Logon(profile, lppSession);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return MAPI_E_NOT_ENOUGH_MEMORY;
-    }
+            std::u16string profile = ArgText(lpszProfileName, flFlags);
+            HRESULT hr = S_OK;
+            if (MapiFaults::Hit("MAPILogonEx", flFlags, &hr, WideToUtf8(profile)))
+                return hr;
+            if (!IsInitialized())
+                return MAPI_E_NOT_INITIALIZED;
+            if ((flFlags & ~kLogonFlags) != 0)
+                return MAPI_E_UNKNOWN_FLAGS;
+            if (lpszProfileName == nullptr)
+            {
+                // There is no default profile to fall back on, and no dialog to pick one in.
+                LogProblem("a logon without a profile name is not supported");
+                return MAPI_E_LOGON_FAILED;
+            }
+            return Logon(profile, lppSession);
+        },
+        kMapiGuard);
 }

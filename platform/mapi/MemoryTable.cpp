@@ -1,10 +1,10 @@
 #include "platform/mapi/MemoryTable.h"
 
 #include "platform/mapi/MapiApi.h"
+#include "platform/mapi/MapiGuard.h"
 #include "platform/mapi/NotSupported.h"
 
 #include <algorithm>
-#include <new>
 
 namespace winplat::mapi
 {
@@ -20,15 +20,14 @@ HRESULT MemoryTable::Create(std::shared_ptr<const std::vector<Row>> rows, TableO
                             LPMAPITABLE* lppTable) noexcept
 {
     *lppTable = nullptr;
-    try
-    {
-        *lppTable = new MemoryTable(std::move(rows), std::move(options));
-        return S_OK;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return MAPI_E_NOT_ENOUGH_MEMORY;
-    }
+    return Guarded(
+        "MemoryTable::Create",
+        [&]() -> HRESULT
+        {
+            *lppTable = new MemoryTable(std::move(rows), std::move(options));
+            return S_OK;
+        },
+        kMapiGuard);
 }
 
 MemoryTable::MemoryTable(std::shared_ptr<const std::vector<Row>> rows, TableOptions options)
@@ -120,15 +119,11 @@ HRESULT MemoryTable::BuildRows(size_t first, size_t count, LPSRowSet* lppRows) c
         set->cRows = static_cast<ULONG>(k + 1);
         for (size_t c = 0; c < ncols; ++c)
         {
-            HRESULT hr = S_OK;
-            try
-            {
-                hr = ColumnValue(row, m_options.columns[c]).CopyTo(out.lpProps[c], props);
-            }
-            catch (const std::bad_alloc&)
-            {
-                hr = MAPI_E_NOT_ENOUGH_MEMORY;
-            }
+            const HRESULT hr = Guarded(
+                "MemoryTable::QueryRows",
+                [&]
+                { return ColumnValue(row, m_options.columns[c]).CopyTo(out.lpProps[c], props); },
+                kMapiGuard);
             if (FAILED(hr))
             {
                 FreeProws(set);
@@ -201,16 +196,15 @@ HRESULT MemoryTable::SetColumns(LPSPropTagArray lpPropTagArray, ULONG ulFlags)
         return MAPI_E_INVALID_PARAMETER;
     if ((ulFlags & ~kBatchFlags) != 0)
         return MAPI_E_UNKNOWN_FLAGS;
-    try
-    {
-        m_options.columns.assign(lpPropTagArray->aulPropTag,
-                                 lpPropTagArray->aulPropTag + lpPropTagArray->cValues);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return MAPI_E_NOT_ENOUGH_MEMORY;
-    }
-    return S_OK;
+    return Guarded(
+        "MemoryTable::SetColumns",
+        [&]() -> HRESULT
+        {
+            m_options.columns.assign(lpPropTagArray->aulPropTag,
+                                     lpPropTagArray->aulPropTag + lpPropTagArray->cValues);
+            return S_OK;
+        },
+        kMapiGuard);
 }
 
 HRESULT MemoryTable::QueryColumns(ULONG ulFlags, LPSPropTagArray* lpPropTagArray)

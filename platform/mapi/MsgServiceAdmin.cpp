@@ -1,12 +1,11 @@
 #include "platform/mapi/MsgServiceAdmin.h"
 
 #include "platform/base/PlatformConfig.h"
+#include "platform/mapi/MapiGuard.h"
 #include "platform/mapi/MemoryTable.h"
 #include "platform/mapi/NotSupported.h"
 #include "platform/mapi/ProfSect.h"
 #include "platform/mapi/PropList.h"
-
-#include <new>
 
 namespace winplat::mapi
 {
@@ -22,18 +21,6 @@ constexpr ULONG kConfigureFlags =
 constexpr ULONG kSectionFlags =
     MAPI_MODIFY | MAPI_FORCE_ACCESS | MAPI_DEFERRED_ERRORS | MAPI_BEST_ACCESS | MAPI_UNICODE;
 
-template <typename F> HRESULT Guarded(F&& f) noexcept
-{
-    try
-    {
-        return f();
-    }
-    catch (const std::bad_alloc&)
-    {
-        return MAPI_E_NOT_ENOUGH_MEMORY;
-    }
-}
-
 } // namespace
 
 MsgServiceAdmin::MsgServiceAdmin(std::shared_ptr<ProfileStore> store, std::int64_t profile)
@@ -45,11 +32,13 @@ HRESULT MsgServiceAdmin::Create(std::shared_ptr<ProfileStore> store, std::int64_
                                 LPSERVICEADMIN* lppServiceAdmin) noexcept
 {
     return Guarded(
+        "MsgServiceAdmin::Create",
         [&]() -> HRESULT
         {
             *lppServiceAdmin = new MsgServiceAdmin(std::move(store), profile);
             return S_OK;
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT MsgServiceAdmin::GetLastError(HRESULT, ULONG, LPMAPIERROR* lppMAPIError)
@@ -68,6 +57,7 @@ HRESULT MsgServiceAdmin::GetMsgServiceTable(ULONG ulFlags, LPMAPITABLE* lppTable
     if ((ulFlags & ~MAPI_UNICODE) != 0)
         return MAPI_E_UNKNOWN_FLAGS;
     return Guarded(
+        "MsgServiceAdmin::GetMsgServiceTable",
         [&]() -> HRESULT
         {
             std::vector<ProfileStore::Service> services;
@@ -91,13 +81,15 @@ HRESULT MsgServiceAdmin::GetMsgServiceTable(ULONG ulFlags, LPMAPITABLE* lppTable
                                unicode ? PR_SERVICE_NAME_W : PR_SERVICE_NAME_A,
                                unicode ? PR_DISPLAY_NAME_W : PR_DISPLAY_NAME_A, PR_RESOURCE_FLAGS};
             return MemoryTable::Create(std::move(rows), std::move(options), lppTable);
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT MsgServiceAdmin::CreateMsgService(LPSTR lpszService, LPSTR lpszDisplayName, ULONG_PTR,
                                           ULONG ulFlags)
 {
     return Guarded(
+        "MsgServiceAdmin::CreateMsgService",
         [&]() -> HRESULT
         {
             std::u16string service = ArgText(lpszService, ulFlags);
@@ -118,7 +110,8 @@ HRESULT MsgServiceAdmin::CreateMsgService(LPSTR lpszService, LPSTR lpszDisplayNa
                 lpszDisplayName ? ArgText(lpszDisplayName, ulFlags) : Utf8ToWide(kExchangeService);
             MAPIUID uid{};
             return m_store->CreateService(m_profile, kExchangeService, display, &uid);
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT MsgServiceAdmin::DeleteMsgService(LPMAPIUID lpUID)
@@ -152,6 +145,7 @@ HRESULT MsgServiceAdmin::ConfigureMsgService(LPMAPIUID lpUID, ULONG_PTR, ULONG u
     if ((ulFlags & ~kConfigureFlags) != 0)
         return MAPI_E_UNKNOWN_FLAGS;
     return Guarded(
+        "MsgServiceAdmin::ConfigureMsgService",
         [&]() -> HRESULT
         {
             if (HRESULT r = m_store->HasService(m_profile, *lpUID); FAILED(r))
@@ -177,7 +171,8 @@ HRESULT MsgServiceAdmin::ConfigureMsgService(LPMAPIUID lpUID, ULONG_PTR, ULONG u
                 !FindById(now, PR_PROFILE_UNRESOLVED_NAME))
                 return MAPI_E_UNCONFIGURED;
             return S_OK;
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT MsgServiceAdmin::OpenProfileSection(LPMAPIUID lpUID, LPCIID lpInterface, ULONG ulFlags,

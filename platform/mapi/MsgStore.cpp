@@ -3,10 +3,9 @@
 #include "platform/base/ComPtr.h"
 #include "platform/base/PlatformConfig.h"
 #include "platform/mapi/Folder.h"
+#include "platform/mapi/MapiGuard.h"
 #include "platform/mapi/NotSupported.h"
 #include "platform/mapi/PropList.h"
-
-#include <new>
 
 namespace winplat::mapi
 {
@@ -47,16 +46,15 @@ HRESULT MsgStore::Create(std::shared_ptr<SessionContext> session,
                          std::optional<MailboxRecord> mailbox, StoreEntryId id,
                          LPMDB* lppMDB) noexcept
 {
-    try
-    {
-        *lppMDB =
-            new MsgStore(std::move(session), std::move(server), std::move(mailbox), std::move(id));
-        return S_OK;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return MAPI_E_NOT_ENOUGH_MEMORY;
-    }
+    return Guarded(
+        "MsgStore::Create",
+        [&]() -> HRESULT
+        {
+            *lppMDB = new MsgStore(std::move(session), std::move(server), std::move(mailbox),
+                                   std::move(id));
+            return S_OK;
+        },
+        kMapiGuard);
 }
 
 HRESULT MsgStore::QueryInterface(REFIID riid, void** ppv)
@@ -122,23 +120,9 @@ HRESULT MsgStore::SaveChanges(ULONG ulFlags)
 HRESULT MsgStore::GetProps(LPSPropTagArray lpPropTagArray, ULONG ulFlags, ULONG* lpcValues,
                            LPSPropValue* lppPropArray)
 {
-    if (lpcValues)
-        *lpcValues = 0;
-    if (lppPropArray)
-        *lppPropArray = nullptr;
-    HRESULT hr = S_OK;
-    if (MapiFaults::Hit("IMsgStore::GetProps", ulFlags, &hr))
-        return hr;
-    if (FAILED(hr = Usable()))
-        return hr;
-    try
-    {
-        return GetPropsFrom(Props(), lpPropTagArray, ulFlags, lpcValues, lppPropArray);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return MAPI_E_NOT_ENOUGH_MEMORY;
-    }
+    return GetMadeProps(
+        "IMsgStore::GetProps", [this] { return Usable(); }, [this] { return Props(); },
+        lpPropTagArray, ulFlags, lpcValues, lppPropArray);
 }
 
 HRESULT MsgStore::GetPropList(ULONG ulFlags, LPSPropTagArray* lppPropTagArray)
@@ -148,14 +132,10 @@ HRESULT MsgStore::GetPropList(ULONG ulFlags, LPSPropTagArray* lppPropTagArray)
     HRESULT hr = S_OK;
     if (MapiFaults::Hit("IMsgStore::GetPropList", ulFlags, &hr))
         return hr;
-    try
-    {
-        return GetPropListFrom(Props(), ulFlags, lppPropTagArray);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return MAPI_E_NOT_ENOUGH_MEMORY;
-    }
+    return Guarded(
+        "MsgStore::GetPropList",
+        [&]() -> HRESULT { return GetPropListFrom(Props(), ulFlags, lppPropTagArray); },
+        kMapiGuard);
 }
 
 HRESULT MsgStore::Advise(ULONG, LPENTRYID, ULONG, LPMAPIADVISESINK, ULONG_PTR* lpulConnection)
@@ -304,18 +284,17 @@ HRESULT MsgStore::CreateStoreEntryID(LPSTR lpszMsgStoreDN, LPSTR lpszMailboxDN, 
         return MAPI_E_INVALID_PARAMETER;
     if (FAILED(hr = Usable()))
         return hr;
-    try
-    {
-        // Made without asking the server, as Exchange does: whether the mailbox exists is
-        // found when the store is opened.
-        StoreEntryId id(lpszMsgStoreDN, noMailbox ? std::string() : std::string(lpszMailboxDN),
-                        ulFlags);
-        return id.Build(lpcbEntryID, lppEntryID);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return MAPI_E_NOT_ENOUGH_MEMORY;
-    }
+    return Guarded(
+        "MsgStore::CreateStoreEntryID",
+        [&]() -> HRESULT
+        {
+            // Made without asking the server, as Exchange does: whether the mailbox exists is
+            // found when the store is opened.
+            StoreEntryId id(lpszMsgStoreDN, noMailbox ? std::string() : std::string(lpszMailboxDN),
+                            ulFlags);
+            return id.Build(lpcbEntryID, lppEntryID);
+        },
+        kMapiGuard);
 }
 
 HRESULT MsgStore::EntryIDFromSourceKey(ULONG, BYTE*, ULONG, BYTE*, ULONG* lpcbEntryID,

@@ -1,39 +1,23 @@
 #include "platform/mapi/NotSupported.h"
+#include "platform/base/Diagnostics.h"
 #include "platform/mapi/MapiDefs.h"
 
 #include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 
 namespace winplat::mapi
 {
 
-namespace
-{
-// WINPLAT_QUIET=1 silences the layer's lines, as it does the other areas'.
-bool Quiet() noexcept
-{
-    const char* quiet = std::getenv("WINPLAT_QUIET");
-    return quiet && *quiet == '1';
-}
-} // namespace
-
 HRESULT NotSupported(const char* operation) noexcept
 {
-    if (!Quiet())
-        std::fprintf(stderr, "messaging: %s is not supported\n", operation);
+    DiagnoseF("messaging", nullptr, "%s is not supported", operation);
     return MAPI_E_NO_SUPPORT;
 }
 
 void LogProblem(const char* format, ...) noexcept
 {
-    if (Quiet())
-        return;
     std::va_list args;
     va_start(args, format);
-    std::fputs("messaging: ", stderr);
-    std::vfprintf(stderr, format, args);
-    std::fputc('\n', stderr);
+    DiagnoseV("messaging", nullptr, format, args);
     va_end(args);
 }
 

@@ -1,12 +1,11 @@
 #include "platform/mapi/ProfAdmin.h"
 
 #include "platform/mapi/MapiApi.h"
+#include "platform/mapi/MapiGuard.h"
 #include "platform/mapi/MapiInit.h"
 #include "platform/mapi/MemoryTable.h"
 #include "platform/mapi/MsgServiceAdmin.h"
 #include "platform/mapi/NotSupported.h"
-
-#include <new>
 
 namespace winplat::mapi
 {
@@ -19,18 +18,6 @@ constexpr ULONG MAPI_DIALOG = 0x00000008;
 constexpr ULONG kCreateFlags = MAPI_DEFAULT_SERVICES | MAPI_DIALOG | MAPI_UNICODE;
 constexpr ULONG kAdminServicesFlags = MAPI_DIALOG | MAPI_UNICODE;
 
-template <typename F> HRESULT Guarded(F&& f) noexcept
-{
-    try
-    {
-        return f();
-    }
-    catch (const std::bad_alloc&)
-    {
-        return MAPI_E_NOT_ENOUGH_MEMORY;
-    }
-}
-
 } // namespace
 
 ProfAdmin::ProfAdmin(std::shared_ptr<ProfileStore> store) : m_store(std::move(store)) {}
@@ -38,11 +25,13 @@ ProfAdmin::ProfAdmin(std::shared_ptr<ProfileStore> store) : m_store(std::move(st
 HRESULT ProfAdmin::Create(std::shared_ptr<ProfileStore> store, LPPROFADMIN* lppProfAdmin) noexcept
 {
     return Guarded(
+        "ProfAdmin::Create",
         [&]() -> HRESULT
         {
             *lppProfAdmin = new ProfAdmin(std::move(store));
             return S_OK;
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfAdmin::GetLastError(HRESULT, ULONG, LPMAPIERROR* lppMAPIError)
@@ -61,6 +50,7 @@ HRESULT ProfAdmin::GetProfileTable(ULONG ulFlags, LPMAPITABLE* lppTable)
     if ((ulFlags & ~MAPI_UNICODE) != 0)
         return MAPI_E_UNKNOWN_FLAGS;
     return Guarded(
+        "ProfAdmin::GetProfileTable",
         [&]() -> HRESULT
         {
             std::vector<std::u16string> names;
@@ -81,12 +71,14 @@ HRESULT ProfAdmin::GetProfileTable(ULONG ulFlags, LPMAPITABLE* lppTable)
             options.columns = {unicode ? PR_DISPLAY_NAME_W : PR_DISPLAY_NAME_A, PR_DEFAULT_PROFILE,
                                PR_INSTANCE_KEY};
             return MemoryTable::Create(std::move(rows), std::move(options), lppTable);
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfAdmin::CreateProfile(LPSTR lpszProfileName, LPSTR, ULONG_PTR, ULONG ulFlags)
 {
     return Guarded(
+        "ProfAdmin::CreateProfile",
         [&]() -> HRESULT
         {
             std::u16string name = ArgText(lpszProfileName, ulFlags);
@@ -98,12 +90,14 @@ HRESULT ProfAdmin::CreateProfile(LPSTR lpszProfileName, LPSTR, ULONG_PTR, ULONG 
             if ((ulFlags & ~kCreateFlags) != 0)
                 return MAPI_E_UNKNOWN_FLAGS;
             return m_store->CreateProfile(name);
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfAdmin::DeleteProfile(LPSTR lpszProfileName, ULONG ulFlags)
 {
     return Guarded(
+        "ProfAdmin::DeleteProfile",
         [&]() -> HRESULT
         {
             std::u16string name = ArgText(lpszProfileName, ulFlags);
@@ -115,7 +109,8 @@ HRESULT ProfAdmin::DeleteProfile(LPSTR lpszProfileName, ULONG ulFlags)
             if ((ulFlags & ~MAPI_UNICODE) != 0)
                 return MAPI_E_UNKNOWN_FLAGS;
             return m_store->DeleteProfile(name);
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfAdmin::ChangeProfilePassword(LPSTR, LPSTR, LPSTR, ULONG)
@@ -145,6 +140,7 @@ HRESULT ProfAdmin::AdminServices(LPSTR lpszProfileName, LPSTR, ULONG_PTR, ULONG 
         return MAPI_E_INVALID_PARAMETER;
     *lppServiceAdmin = nullptr;
     return Guarded(
+        "ProfAdmin::AdminServices",
         [&]() -> HRESULT
         {
             std::u16string name = ArgText(lpszProfileName, ulFlags);
@@ -159,7 +155,8 @@ HRESULT ProfAdmin::AdminServices(LPSTR lpszProfileName, LPSTR, ULONG_PTR, ULONG 
             if (HRESULT r = m_store->FindProfile(name, &id); FAILED(r))
                 return r;
             return MsgServiceAdmin::Create(m_store, id, lppServiceAdmin);
-        });
+        },
+        kMapiGuard);
 }
 
 } // namespace winplat::mapi

@@ -1,10 +1,10 @@
 #include "platform/mapi/ProfSect.h"
 
+#include "platform/mapi/MapiGuard.h"
 #include "platform/mapi/NotSupported.h"
 #include "platform/mapi/PropList.h"
 
 #include <algorithm>
-#include <new>
 
 namespace winplat::mapi
 {
@@ -25,20 +25,19 @@ HRESULT ProfSect::Open(std::shared_ptr<ProfileStore> store, std::int64_t profile
                        const MAPIUID& section, bool writable, LPPROFSECT* lppProfSect) noexcept
 {
     *lppProfSect = nullptr;
-    try
-    {
-        std::vector<PropValue> props;
-        if (HRESULT hr = store->ReadSection(profile, section, &props); FAILED(hr))
-            return hr;
-        auto* sect = new ProfSect(std::move(store), profile, section, writable);
-        sect->m_props = std::move(props);
-        *lppProfSect = sect;
-        return S_OK;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return MAPI_E_NOT_ENOUGH_MEMORY;
-    }
+    return Guarded(
+        "ProfSect::Open",
+        [&]() -> HRESULT
+        {
+            std::vector<PropValue> props;
+            if (HRESULT hr = store->ReadSection(profile, section, &props); FAILED(hr))
+                return hr;
+            auto* sect = new ProfSect(std::move(store), profile, section, writable);
+            sect->m_props = std::move(props);
+            *lppProfSect = sect;
+            return S_OK;
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfSect::QueryExtra(REFIID riid, void** ppv)
@@ -112,38 +111,37 @@ HRESULT ProfSect::SetProps(ULONG cValues, LPSPropValue lpPropArray,
         return MAPI_E_INVALID_PARAMETER;
     if (!m_writable)
         return MAPI_E_NO_ACCESS;
-    try
-    {
-        std::vector<SPropProblem> problems;
-        for (ULONG i = 0; i < cValues; ++i)
+    return Guarded(
+        "ProfSect::SetProps",
+        [&]() -> HRESULT
         {
-            const SPropValue& in = lpPropArray[i];
-            ULONG type = PROP_TYPE(in.ulPropTag);
-            // Error values and identifier 0 are not properties one can set.
-            std::optional<PropValue> v;
-            if (type != PT_ERROR && type != PT_NULL && PROP_ID(in.ulPropTag) != PROP_ID_NULL)
-                v = PropValue::From(in);
-            if (!v)
+            std::vector<SPropProblem> problems;
+            for (ULONG i = 0; i < cValues; ++i)
             {
-                SCODE sc = type == PT_ERROR || PROP_ID(in.ulPropTag) == PROP_ID_NULL
-                               ? MAPI_E_INVALID_PARAMETER
-                               : MAPI_E_TYPE_NO_SUPPORT;
-                problems.push_back(SPropProblem{i, in.ulPropTag, sc});
-                continue;
+                const SPropValue& in = lpPropArray[i];
+                ULONG type = PROP_TYPE(in.ulPropTag);
+                // Error values and identifier 0 are not properties one can set.
+                std::optional<PropValue> v;
+                if (type != PT_ERROR && type != PT_NULL && PROP_ID(in.ulPropTag) != PROP_ID_NULL)
+                    v = PropValue::From(in);
+                if (!v)
+                {
+                    SCODE sc = type == PT_ERROR || PROP_ID(in.ulPropTag) == PROP_ID_NULL
+                                   ? MAPI_E_INVALID_PARAMETER
+                                   : MAPI_E_TYPE_NO_SUPPORT;
+                    problems.push_back(SPropProblem{i, in.ulPropTag, sc});
+                    continue;
+                }
+                ULONG id = v->Id();
+                std::erase_if(m_props, [id](const PropValue& p) { return p.Id() == id; });
+                std::erase_if(m_pendingSet, [id](const PropValue& p) { return p.Id() == id; });
+                m_pendingDelete.erase(id);
+                m_props.push_back(*v);
+                m_pendingSet.push_back(std::move(*v));
             }
-            ULONG id = v->Id();
-            std::erase_if(m_props, [id](const PropValue& p) { return p.Id() == id; });
-            std::erase_if(m_pendingSet, [id](const PropValue& p) { return p.Id() == id; });
-            m_pendingDelete.erase(id);
-            m_props.push_back(*v);
-            m_pendingSet.push_back(std::move(*v));
-        }
-        return MakeProblems(problems, lppProblems);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return MAPI_E_NOT_ENOUGH_MEMORY;
-    }
+            return MakeProblems(problems, lppProblems);
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfSect::DeleteProps(LPSPropTagArray lpPropTagArray, LPSPropProblemArray* lppProblems)
@@ -157,28 +155,27 @@ HRESULT ProfSect::DeleteProps(LPSPropTagArray lpPropTagArray, LPSPropProblemArra
         return MAPI_E_INVALID_PARAMETER;
     if (!m_writable)
         return MAPI_E_NO_ACCESS;
-    try
-    {
-        std::vector<SPropProblem> problems;
-        for (ULONG i = 0; i < lpPropTagArray->cValues; ++i)
+    return Guarded(
+        "ProfSect::DeleteProps",
+        [&]() -> HRESULT
         {
-            ULONG tag = lpPropTagArray->aulPropTag[i];
-            ULONG id = PROP_ID(tag);
-            if (FindById(m_props, tag) == nullptr)
+            std::vector<SPropProblem> problems;
+            for (ULONG i = 0; i < lpPropTagArray->cValues; ++i)
             {
-                problems.push_back(SPropProblem{i, tag, MAPI_E_NOT_FOUND});
-                continue;
+                ULONG tag = lpPropTagArray->aulPropTag[i];
+                ULONG id = PROP_ID(tag);
+                if (FindById(m_props, tag) == nullptr)
+                {
+                    problems.push_back(SPropProblem{i, tag, MAPI_E_NOT_FOUND});
+                    continue;
+                }
+                std::erase_if(m_props, [id](const PropValue& p) { return p.Id() == id; });
+                std::erase_if(m_pendingSet, [id](const PropValue& p) { return p.Id() == id; });
+                m_pendingDelete.insert(id);
             }
-            std::erase_if(m_props, [id](const PropValue& p) { return p.Id() == id; });
-            std::erase_if(m_pendingSet, [id](const PropValue& p) { return p.Id() == id; });
-            m_pendingDelete.insert(id);
-        }
-        return MakeProblems(problems, lppProblems);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return MAPI_E_NOT_ENOUGH_MEMORY;
-    }
+            return MakeProblems(problems, lppProblems);
+        },
+        kMapiGuard);
 }
 
 } // namespace winplat::mapi

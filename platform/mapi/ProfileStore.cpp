@@ -1,7 +1,9 @@
 #include "platform/mapi/ProfileStore.h"
 
+#include "platform/mapi/MapiGuard.h"
 #include "platform/mapi/MessagingConfig.h"
 #include "platform/mapi/NotSupported.h"
+#include "platform/mapi/RegistryHooks.h"
 #include "platform/mapi/SqliteStatement.h"
 
 #include <sqlite3.h>
@@ -97,22 +99,6 @@ bool MakeParentDirectory(const std::string& path)
     return true;
 }
 
-template <typename F> HRESULT Guarded(F&& f) noexcept
-{
-    try
-    {
-        return f();
-    }
-    catch (const std::bad_alloc&)
-    {
-        return MAPI_E_NOT_ENOUGH_MEMORY;
-    }
-    catch (...)
-    {
-        return MAPI_E_CALL_FAILED;
-    }
-}
-
 } // namespace
 
 // BEGIN IMMEDIATE takes the write lock at once, so that a check and the change that follows
@@ -148,8 +134,10 @@ private:
 HRESULT ProfileStore::Open(std::shared_ptr<ProfileStore>* out) noexcept
 {
     return Guarded(
+        "ProfileStore::Open",
         [&]() -> HRESULT
         {
+            InstallRegistryHooks();
             out->reset();
             std::string path = MessagingConfig::ProfileStorePath();
             if (path.empty())
@@ -171,7 +159,8 @@ HRESULT ProfileStore::Open(std::shared_ptr<ProfileStore>* out) noexcept
                 return hr;
             *out = std::move(store);
             return S_OK;
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfileStore::Init() noexcept
@@ -192,6 +181,7 @@ HRESULT ProfileStore::Init() noexcept
 HRESULT ProfileStore::FindLocked(const std::u16string& name, std::int64_t* id) noexcept
 {
     return Guarded(
+        "ProfileStore::FindLocked",
         [&]() -> HRESULT
         {
             SqliteStatement st;
@@ -208,13 +198,15 @@ HRESULT ProfileStore::FindLocked(const std::u16string& name, std::int64_t* id) n
                 }
             }
             return rc == SQLITE_DONE ? MAPI_E_NOT_FOUND : m_db.Fail(rc, "read profiles");
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfileStore::CreateProfile(const std::u16string& name) noexcept
 {
     std::lock_guard lock(m_mutex);
     return Guarded(
+        "ProfileStore::CreateProfile",
         [&]() -> HRESULT
         {
             Transaction tx(m_db);
@@ -235,13 +227,15 @@ HRESULT ProfileStore::CreateProfile(const std::u16string& name) noexcept
             if (int rc = st.Step(); rc != SQLITE_DONE)
                 return m_db.Fail(rc, "create profile");
             return tx.Commit();
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfileStore::DeleteProfile(const std::u16string& name) noexcept
 {
     std::lock_guard lock(m_mutex);
     return Guarded(
+        "ProfileStore::DeleteProfile",
         [&]() -> HRESULT
         {
             Transaction tx(m_db);
@@ -258,13 +252,15 @@ HRESULT ProfileStore::DeleteProfile(const std::u16string& name) noexcept
             if (int rc = st.Step(); rc != SQLITE_DONE)
                 return m_db.Fail(rc, "delete profile");
             return tx.Commit();
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfileStore::ListProfiles(std::vector<std::u16string>* names) noexcept
 {
     std::lock_guard lock(m_mutex);
     return Guarded(
+        "ProfileStore::ListProfiles",
         [&]() -> HRESULT
         {
             names->clear();
@@ -276,7 +272,8 @@ HRESULT ProfileStore::ListProfiles(std::vector<std::u16string>* names) noexcept
             while ((rc = st.Step()) == SQLITE_ROW)
                 names->push_back(NameFrom(st.Blob(0)));
             return rc == SQLITE_DONE ? S_OK : m_db.Fail(rc, "read profiles");
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfileStore::FindProfile(const std::u16string& name, std::int64_t* id) noexcept
@@ -303,6 +300,7 @@ HRESULT ProfileStore::ListServices(std::int64_t profile, std::vector<Service>* o
 {
     std::lock_guard lock(m_mutex);
     return Guarded(
+        "ProfileStore::ListServices",
         [&]() -> HRESULT
         {
             out->clear();
@@ -328,7 +326,8 @@ HRESULT ProfileStore::ListServices(std::int64_t profile, std::vector<Service>* o
             if (rc != SQLITE_DONE)
                 return m_db.Fail(rc, "read services");
             return tx.Commit();
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfileStore::CreateService(std::int64_t profile, const std::string& name,
@@ -336,6 +335,7 @@ HRESULT ProfileStore::CreateService(std::int64_t profile, const std::string& nam
 {
     std::lock_guard lock(m_mutex);
     return Guarded(
+        "ProfileStore::CreateService",
         [&]() -> HRESULT
         {
             Transaction tx(m_db);
@@ -359,13 +359,15 @@ HRESULT ProfileStore::CreateService(std::int64_t profile, const std::string& nam
                 return hr;
             *uid = fresh;
             return S_OK;
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfileStore::DeleteService(std::int64_t profile, const MAPIUID& uid) noexcept
 {
     std::lock_guard lock(m_mutex);
     return Guarded(
+        "ProfileStore::DeleteService",
         [&]() -> HRESULT
         {
             Transaction tx(m_db);
@@ -392,13 +394,15 @@ HRESULT ProfileStore::DeleteService(std::int64_t profile, const MAPIUID& uid) no
             if (int rc = props.Step(); rc != SQLITE_DONE)
                 return m_db.Fail(rc, "delete section");
             return tx.Commit();
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfileStore::HasService(std::int64_t profile, const MAPIUID& uid) noexcept
 {
     std::lock_guard lock(m_mutex);
     return Guarded(
+        "ProfileStore::HasService",
         [&]() -> HRESULT
         {
             SqliteStatement st;
@@ -412,7 +416,8 @@ HRESULT ProfileStore::HasService(std::int64_t profile, const MAPIUID& uid) noexc
             if (rc == SQLITE_ROW)
                 return S_OK;
             return rc == SQLITE_DONE ? MAPI_E_NOT_FOUND : m_db.Fail(rc, "read service");
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfileStore::ReadSection(std::int64_t profile, const MAPIUID& section,
@@ -420,6 +425,7 @@ HRESULT ProfileStore::ReadSection(std::int64_t profile, const MAPIUID& section,
 {
     std::lock_guard lock(m_mutex);
     return Guarded(
+        "ProfileStore::ReadSection",
         [&]() -> HRESULT
         {
             props->clear();
@@ -449,7 +455,8 @@ HRESULT ProfileStore::ReadSection(std::int64_t profile, const MAPIUID& section,
             if (rc != SQLITE_DONE)
                 return m_db.Fail(rc, "read section");
             return tx.Commit();
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfileStore::WriteLocked(std::int64_t profile, const MAPIUID& section,
@@ -457,6 +464,7 @@ HRESULT ProfileStore::WriteLocked(std::int64_t profile, const MAPIUID& section,
                                   const std::vector<ULONG>& deleteIds) noexcept
 {
     return Guarded(
+        "ProfileStore::WriteLocked",
         [&]() -> HRESULT
         {
             Transaction tx(m_db);
@@ -495,7 +503,8 @@ HRESULT ProfileStore::WriteLocked(std::int64_t profile, const MAPIUID& section,
                     return m_db.Fail(rc, "write property");
             }
             return tx.Commit();
-        });
+        },
+        kMapiGuard);
 }
 
 HRESULT ProfileStore::WriteSection(std::int64_t profile, const MAPIUID& section,

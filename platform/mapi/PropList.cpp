@@ -1,9 +1,9 @@
 #include "platform/mapi/PropList.h"
 
 #include "platform/mapi/MapiApi.h"
+#include "platform/mapi/MapiGuard.h"
 
 #include <algorithm>
-#include <new>
 
 namespace winplat::mapi
 {
@@ -30,51 +30,52 @@ HRESULT GetPropsFrom(const std::vector<PropValue>& props, LPSPropTagArray lpProp
     if (lpPropTagArray != nullptr && lpPropTagArray->cValues == 0)
         return MAPI_E_INVALID_PARAMETER;
     const bool unicode = (ulFlags & MAPI_UNICODE) != 0;
-    try
-    {
-        std::vector<PropValue> out;
-        bool errors = false;
-        if (lpPropTagArray == nullptr)
+    return Guarded(
+        "GetPropsFrom",
+        [&]() -> HRESULT
         {
-            for (const PropValue& v : props)
-                out.push_back(v.As(CHANGE_PROP_TYPE(v.Tag(), PT_UNSPECIFIED), unicode).value_or(v));
-        }
-        else
-        {
-            for (ULONG i = 0; i < lpPropTagArray->cValues; ++i)
+            std::vector<PropValue> out;
+            bool errors = false;
+            if (lpPropTagArray == nullptr)
             {
-                ULONG tag = lpPropTagArray->aulPropTag[i];
-                const PropValue* have = FindById(props, tag);
-                std::optional<PropValue> v = have ? have->As(tag, unicode) : std::nullopt;
-                if (!v)
+                for (const PropValue& v : props)
+                    out.push_back(
+                        v.As(CHANGE_PROP_TYPE(v.Tag(), PT_UNSPECIFIED), unicode).value_or(v));
+            }
+            else
+            {
+                for (ULONG i = 0; i < lpPropTagArray->cValues; ++i)
                 {
-                    errors = true;
-                    v = PropValue::Error(PROP_ID(tag), MAPI_E_NOT_FOUND);
+                    ULONG tag = lpPropTagArray->aulPropTag[i];
+                    const PropValue* have = FindById(props, tag);
+                    std::optional<PropValue> v = have ? have->As(tag, unicode) : std::nullopt;
+                    if (!v)
+                    {
+                        errors = true;
+                        v = PropValue::Error(PROP_ID(tag), MAPI_E_NOT_FOUND);
+                    }
+                    out.push_back(std::move(*v));
                 }
-                out.push_back(std::move(*v));
             }
-        }
-        LPVOID block = nullptr;
-        if (FAILED(MAPIAllocateBuffer(
-                static_cast<ULONG>(sizeof(SPropValue) * std::max<size_t>(out.size(), 1)), &block)))
-            return MAPI_E_NOT_ENOUGH_MEMORY;
-        auto* values = static_cast<LPSPropValue>(block);
-        for (size_t i = 0; i < out.size(); ++i)
-        {
-            if (HRESULT hr = out[i].CopyTo(values[i], block); FAILED(hr))
+            LPVOID block = nullptr;
+            if (FAILED(MAPIAllocateBuffer(
+                    static_cast<ULONG>(sizeof(SPropValue) * std::max<size_t>(out.size(), 1)),
+                    &block)))
+                return MAPI_E_NOT_ENOUGH_MEMORY;
+            auto* values = static_cast<LPSPropValue>(block);
+            for (size_t i = 0; i < out.size(); ++i)
             {
-                MAPIFreeBuffer(block);
-                return hr;
+                if (HRESULT hr = out[i].CopyTo(values[i], block); FAILED(hr))
+                {
+                    MAPIFreeBuffer(block);
+                    return hr;
+                }
             }
-        }
-        *lpcValues = static_cast<ULONG>(out.size());
-        *lppPropArray = values;
-        return errors ? MAPI_W_ERRORS_RETURNED : S_OK;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return MAPI_E_NOT_ENOUGH_MEMORY;
-    }
+            *lpcValues = static_cast<ULONG>(out.size());
+            *lppPropArray = values;
+            return errors ? MAPI_W_ERRORS_RETURNED : S_OK;
+        },
+        kMapiGuard);
 }
 
 HRESULT GetPropListFrom(const std::vector<PropValue>& props, ULONG ulFlags,

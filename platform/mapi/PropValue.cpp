@@ -224,61 +224,83 @@ HRESULT PropValue::CopyTo(SPropValue& out, LPVOID root) const noexcept
 {
     out = SPropValue{};
     out.ulPropTag = m_tag;
+    if (CopyScalarTo(out))
+        return S_OK;
+    return CopyBufferTo(out, root);
+}
+
+bool PropValue::CopyScalarTo(SPropValue& out) const noexcept
+{
     std::int64_t i = Integer();
     switch (Type())
     {
     case PT_NULL:
         out.Value.x = 0;
-        return S_OK;
+        return true;
     case PT_I2:
         out.Value.i = static_cast<short>(i);
-        return S_OK;
+        return true;
     case PT_LONG:
         out.Value.l = static_cast<LONG>(i);
-        return S_OK;
+        return true;
     case PT_BOOLEAN:
         out.Value.b = static_cast<unsigned short>(i != 0);
-        return S_OK;
+        return true;
     case PT_ERROR:
         out.Value.err = static_cast<SCODE>(i);
-        return S_OK;
+        return true;
     case PT_I8:
         out.Value.li.QuadPart = i;
-        return S_OK;
+        return true;
     case PT_CURRENCY:
         out.Value.cur.int64 = i;
-        return S_OK;
+        return true;
     case PT_SYSTIME:
         out.Value.ft.dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(i));
         out.Value.ft.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(i) >> 32);
-        return S_OK;
+        return true;
     case PT_R4:
         out.Value.flt = static_cast<float>(Real());
-        return S_OK;
+        return true;
     case PT_DOUBLE:
         out.Value.dbl = Real();
-        return S_OK;
+        return true;
     case PT_APPTIME:
         out.Value.at = Real();
-        return S_OK;
+        return true;
     default:
-        break;
+        return false;
     }
+}
+
+namespace
+{
+
+// A copy of cb bytes in memory linked to root, freed with it.
+HRESULT CopyMore(const void* data, size_t cb, LPVOID root, void** copy) noexcept
+{
+    if (FAILED(MAPIAllocateMore(static_cast<ULONG>(cb), root, copy)))
+        return MAPI_E_NOT_ENOUGH_MEMORY;
+    std::memcpy(*copy, data, cb);
+    return S_OK;
+}
+
+} // namespace
+
+HRESULT PropValue::CopyBufferTo(SPropValue& out, LPVOID root) const noexcept
+{
     void* p = nullptr;
     if (const auto* a = AnsiText())
     {
-        if (FAILED(MAPIAllocateMore(static_cast<ULONG>(a->size() + 1), root, &p)))
+        if (FAILED(CopyMore(a->c_str(), a->size() + 1, root, &p)))
             return MAPI_E_NOT_ENOUGH_MEMORY;
-        std::memcpy(p, a->c_str(), a->size() + 1);
         out.Value.lpszA = static_cast<LPSTR>(p);
         return S_OK;
     }
     if (const auto* w = WideText())
     {
-        size_t cb = (w->size() + 1) * sizeof(char16_t);
-        if (FAILED(MAPIAllocateMore(static_cast<ULONG>(cb), root, &p)))
+        if (FAILED(CopyMore(w->c_str(), (w->size() + 1) * sizeof(char16_t), root, &p)))
             return MAPI_E_NOT_ENOUGH_MEMORY;
-        std::memcpy(p, w->c_str(), cb);
         out.Value.lpszW = static_cast<LPWSTR>(p);
         return S_OK;
     }
@@ -296,9 +318,8 @@ HRESULT PropValue::CopyTo(SPropValue& out, LPVOID root) const noexcept
         out.Value.bin.cb = static_cast<ULONG>(b->size());
         if (b->empty())
             return S_OK;
-        if (FAILED(MAPIAllocateMore(static_cast<ULONG>(b->size()), root, &p)))
+        if (FAILED(CopyMore(b->data(), b->size(), root, &p)))
             return MAPI_E_NOT_ENOUGH_MEMORY;
-        std::memcpy(p, b->data(), b->size());
         out.Value.bin.lpb = static_cast<LPBYTE>(p);
         return S_OK;
     }

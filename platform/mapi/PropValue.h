@@ -85,6 +85,10 @@ public:
                                       bool ignoreCase = false);
 
 private:
+    // The value types held in the SPropValue itself; false for the others.
+    bool CopyScalarTo(SPropValue& out) const noexcept;
+    // Text, binary and GUID values: copied into memory linked to root.
+    HRESULT CopyBufferTo(SPropValue& out, LPVOID root) const noexcept;
     // A tagged set of members rather than a std::variant: simpler, and free of the false
     // warnings optimising compilers raise about variants in containers.
     enum class Holds : unsigned char

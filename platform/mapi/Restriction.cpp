@@ -113,43 +113,51 @@ HRESULT Restriction::Copy(const SRestriction& res, std::unique_ptr<Restriction>*
     if (depth > kMaxDepth)
         return MAPI_E_TOO_COMPLEX;
     auto r = std::make_unique<Restriction>();
-    Restriction& x = *r;
-    x.m_type = res.rt;
+    r->m_type = res.rt;
+    const bool combination =
+        res.rt == RES_AND || res.rt == RES_OR || res.rt == RES_NOT || res.rt == RES_COMMENT;
+    if (HRESULT hr = combination ? r->CopyCombination(res, depth) : r->CopyCondition(res);
+        FAILED(hr))
+        return hr;
+    *out = std::move(r);
+    return S_OK;
+}
+
+HRESULT Restriction::CopyCombination(const SRestriction& res, int depth)
+{
     switch (res.rt)
     {
     case RES_AND:
     case RES_OR:
-    {
-        const SAndRestriction& a = res.res.resAnd;
-        if (HRESULT hr = x.CopyChildren(a.lpRes, a.cRes, depth); FAILED(hr))
-            return hr;
-        break;
-    }
+        return CopyChildren(res.res.resAnd.lpRes, res.res.resAnd.cRes, depth);
     case RES_NOT:
-        if (HRESULT hr = x.CopyChildren(res.res.resNot.lpRes, 1, depth); FAILED(hr))
-            return hr;
-        break;
-    case RES_COMMENT:
+        return CopyChildren(res.res.resNot.lpRes, 1, depth);
+    default: // RES_COMMENT
+        m_type = RES_AND;
         if (res.res.resComment.lpRes == nullptr)
-        {
-            x.m_type = RES_AND; // a bare comment restricts nothing
-            break;
-        }
-        x.m_type = RES_AND;
-        if (HRESULT hr = x.CopyChildren(res.res.resComment.lpRes, 1, depth); FAILED(hr))
-            return hr;
-        break;
+            return S_OK; // a bare comment restricts nothing
+        return CopyChildren(res.res.resComment.lpRes, 1, depth);
+    }
+}
+
+HRESULT Restriction::CopyValueCondition(ULONG relop, ULONG tag, const SPropValue& value)
+{
+    m_relop = relop;
+    m_tag = tag;
+    m_value = PropValue::From(value);
+    return m_value ? S_OK : MAPI_E_TOO_COMPLEX;
+}
+
+HRESULT Restriction::CopyCondition(const SRestriction& res)
+{
+    switch (res.rt)
+    {
     case RES_PROPERTY:
     {
         const SPropertyRestriction& p = res.res.resProperty;
         if (p.lpProp == nullptr || !KnownRelop(p.relop))
             return MAPI_E_INVALID_PARAMETER;
-        x.m_relop = p.relop;
-        x.m_tag = p.ulPropTag;
-        x.m_value = PropValue::From(*p.lpProp);
-        if (!x.m_value)
-            return MAPI_E_TOO_COMPLEX;
-        break;
+        return CopyValueCondition(p.relop, p.ulPropTag, *p.lpProp);
     }
     case RES_CONTENT:
     {
@@ -159,42 +167,35 @@ HRESULT Restriction::Copy(const SRestriction& res, std::unique_ptr<Restriction>*
         ULONG how = c.ulFuzzyLevel & 0xFFFF;
         if (how != FL_FULLSTRING && how != FL_SUBSTRING && how != FL_PREFIX)
             return MAPI_E_TOO_COMPLEX;
-        x.m_relop = c.ulFuzzyLevel;
-        x.m_tag = c.ulPropTag;
-        x.m_value = PropValue::From(*c.lpProp);
-        if (!x.m_value)
-            return MAPI_E_TOO_COMPLEX;
-        break;
+        return CopyValueCondition(c.ulFuzzyLevel, c.ulPropTag, *c.lpProp);
     }
     case RES_BITMASK:
         if (res.res.resBitMask.relBMR != BMR_EQZ && res.res.resBitMask.relBMR != BMR_NEZ)
             return MAPI_E_INVALID_PARAMETER;
-        x.m_relop = res.res.resBitMask.relBMR;
-        x.m_tag = res.res.resBitMask.ulPropTag;
-        x.m_number = res.res.resBitMask.ulMask;
-        break;
+        m_relop = res.res.resBitMask.relBMR;
+        m_tag = res.res.resBitMask.ulPropTag;
+        m_number = res.res.resBitMask.ulMask;
+        return S_OK;
     case RES_SIZE:
         if (!KnownRelop(res.res.resSize.relop))
             return MAPI_E_INVALID_PARAMETER;
-        x.m_relop = res.res.resSize.relop;
-        x.m_tag = res.res.resSize.ulPropTag;
-        x.m_number = res.res.resSize.cb;
-        break;
+        m_relop = res.res.resSize.relop;
+        m_tag = res.res.resSize.ulPropTag;
+        m_number = res.res.resSize.cb;
+        return S_OK;
     case RES_EXIST:
-        x.m_tag = res.res.resExist.ulPropTag;
-        break;
+        m_tag = res.res.resExist.ulPropTag;
+        return S_OK;
     case RES_COMPAREPROPS:
         if (!KnownRelop(res.res.resCompareProps.relop))
             return MAPI_E_INVALID_PARAMETER;
-        x.m_relop = res.res.resCompareProps.relop;
-        x.m_tag = res.res.resCompareProps.ulPropTag1;
-        x.m_tag2 = res.res.resCompareProps.ulPropTag2;
-        break;
+        m_relop = res.res.resCompareProps.relop;
+        m_tag = res.res.resCompareProps.ulPropTag1;
+        m_tag2 = res.res.resCompareProps.ulPropTag2;
+        return S_OK;
     default:
         return MAPI_E_TOO_COMPLEX;
     }
-    *out = std::move(r);
-    return S_OK;
 }
 
 bool Restriction::Matches(const Row& row) const

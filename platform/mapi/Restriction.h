@@ -26,6 +26,11 @@ public:
 
 private:
     [[nodiscard]] HRESULT CopyChildren(const SRestriction* list, ULONG count, int depth);
+    // AND, OR, NOT and COMMENT: the restrictions they hold.
+    [[nodiscard]] HRESULT CopyCombination(const SRestriction& res, int depth);
+    // The other kinds: a condition on one row.
+    [[nodiscard]] HRESULT CopyCondition(const SRestriction& res);
+    [[nodiscard]] HRESULT CopyValueCondition(ULONG relop, ULONG tag, const SPropValue& value);
 
     ULONG m_type = RES_AND;
     ULONG m_relop = RELOP_EQ; // relop, fuzzy level or bitmask relation

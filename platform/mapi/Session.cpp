@@ -1,13 +1,12 @@
 #include "platform/mapi/Session.h"
 
+#include "platform/mapi/MapiGuard.h"
 #include "platform/mapi/MemoryTable.h"
 #include "platform/mapi/MsgServiceAdmin.h"
 #include "platform/mapi/MsgStore.h"
 #include "platform/mapi/NotSupported.h"
 #include "platform/mapi/ProfileStore.h"
 #include "platform/mapi/StoreEntryId.h"
-
-#include <new>
 
 namespace winplat::mapi
 {
@@ -35,15 +34,14 @@ HRESULT Session::Create(std::shared_ptr<SessionContext> context,
                         std::shared_ptr<const std::vector<Row>> stores,
                         LPMAPISESSION* lppSession) noexcept
 {
-    try
-    {
-        *lppSession = new Session(std::move(context), std::move(stores));
-        return S_OK;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return MAPI_E_NOT_ENOUGH_MEMORY;
-    }
+    return Guarded(
+        "Session::Create",
+        [&]() -> HRESULT
+        {
+            *lppSession = new Session(std::move(context), std::move(stores));
+            return S_OK;
+        },
+        kMapiGuard);
 }
 
 HRESULT Session::GetLastError(HRESULT, ULONG, LPMAPIERROR* lppMAPIError)
@@ -63,18 +61,17 @@ HRESULT Session::GetMsgStoresTable(ULONG ulFlags, LPMAPITABLE* lppTable)
         return MAPI_E_END_OF_SESSION;
     if ((ulFlags & ~MAPI_UNICODE) != 0)
         return MAPI_E_UNKNOWN_FLAGS;
-    try
-    {
-        TableOptions options;
-        options.unicode = (ulFlags & MAPI_UNICODE) != 0;
-        options.columns = {PR_ENTRYID, options.unicode ? PR_DISPLAY_NAME_W : PR_DISPLAY_NAME_A,
-                           PR_DEFAULT_STORE, PR_MDB_PROVIDER, PR_INSTANCE_KEY};
-        return MemoryTable::Create(m_stores, std::move(options), lppTable);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return MAPI_E_NOT_ENOUGH_MEMORY;
-    }
+    return Guarded(
+        "Session::GetMsgStoresTable",
+        [&]() -> HRESULT
+        {
+            TableOptions options;
+            options.unicode = (ulFlags & MAPI_UNICODE) != 0;
+            options.columns = {PR_ENTRYID, options.unicode ? PR_DISPLAY_NAME_W : PR_DISPLAY_NAME_A,
+                               PR_DEFAULT_STORE, PR_MDB_PROVIDER, PR_INSTANCE_KEY};
+            return MemoryTable::Create(m_stores, std::move(options), lppTable);
+        },
+        kMapiGuard);
 }
 
 HRESULT Session::OpenMsgStore(ULONG_PTR, ULONG cbEntryID, LPENTRYID lpEntryID, LPCIID lpInterface,
@@ -88,46 +85,45 @@ HRESULT Session::OpenMsgStore(ULONG_PTR, ULONG cbEntryID, LPENTRYID lpEntryID, L
         return hr;
     if (m_context->LoggedOff())
         return MAPI_E_END_OF_SESSION;
-    try
-    {
-        StoreEntryId id;
-        if (!StoreEntryId::Parse(cbEntryID, lpEntryID, &id))
-            return MAPI_E_INVALID_ENTRYID;
-        std::shared_ptr<const ExchangeServer> server;
-        if (HRESULT r = m_context->ServerOfDn(id.ServerDn(), &server); FAILED(r))
-            return r;
-        if ((ulFlags & ~kOpenStoreFlags) != 0 ||
-            ((ulFlags & MDB_ONLINE) != 0 && server->settings.mdbOnlineUnknown))
-            return MAPI_E_UNKNOWN_FLAGS;
-        if (lpInterface != nullptr && !IsEqualIID(*lpInterface, IID_IMsgStore) &&
-            !IsEqualIID(*lpInterface, IID_IMAPIProp) && !IsEqualIID(*lpInterface, IID_IUnknown))
-            return MAPI_E_INTERFACE_NOT_SUPPORTED;
-        if (m_context->OpenStores() >= static_cast<long>(server->settings.maxOpenStores))
+    return Guarded(
+        "Session::OpenMsgStore",
+        [&]() -> HRESULT
         {
-            if (m_context->FirstRefusal())
-                LogProblem("a session holds %ld stores open at once; opening another is "
-                           "refused (is a store not released?)",
-                           m_context->OpenStores());
-            return MAPI_E_SESSION_LIMIT;
-        }
-        if (id.IsPublic())
-            return MsgStore::Create(m_context, server, std::nullopt, id, lppMDB);
-        // The DN is 8-bit text in the caller's code page; the store keeps UTF-8.
-        std::string dn = AnsiToUtf8Text(id.MailboxDn());
-        MailboxRecord mailbox;
-        if (HRESULT r = server->db->FindMailbox(dn, &mailbox); FAILED(r))
-            return r;
-        if ((id.Flags() & OPENSTORE_USE_ADMIN_PRIVILEGE) == 0 &&
-            !m_context->IsOwnMailbox(server->settings.name, mailbox.dnKey))
-            return MAPI_E_NO_ACCESS;
-        if (FAILED(mailbox.openResult))
-            return mailbox.openResult;
-        return MsgStore::Create(m_context, server, std::move(mailbox), id, lppMDB);
-    }
-    catch (const std::bad_alloc&)
-    {
-        return MAPI_E_NOT_ENOUGH_MEMORY;
-    }
+            StoreEntryId id;
+            if (!StoreEntryId::Parse(cbEntryID, lpEntryID, &id))
+                return MAPI_E_INVALID_ENTRYID;
+            std::shared_ptr<const ExchangeServer> server;
+            if (HRESULT r = m_context->ServerOfDn(id.ServerDn(), &server); FAILED(r))
+                return r;
+            if ((ulFlags & ~kOpenStoreFlags) != 0 ||
+                ((ulFlags & MDB_ONLINE) != 0 && server->settings.mdbOnlineUnknown))
+                return MAPI_E_UNKNOWN_FLAGS;
+            if (lpInterface != nullptr && !IsEqualIID(*lpInterface, IID_IMsgStore) &&
+                !IsEqualIID(*lpInterface, IID_IMAPIProp) && !IsEqualIID(*lpInterface, IID_IUnknown))
+                return MAPI_E_INTERFACE_NOT_SUPPORTED;
+            if (m_context->OpenStores() >= static_cast<long>(server->settings.maxOpenStores))
+            {
+                if (m_context->FirstRefusal())
+                    LogProblem("a session holds %ld stores open at once; opening another is "
+                               "refused (is a store not released?)",
+                               m_context->OpenStores());
+                return MAPI_E_SESSION_LIMIT;
+            }
+            if (id.IsPublic())
+                return MsgStore::Create(m_context, server, std::nullopt, id, lppMDB);
+            // The DN is 8-bit text in the caller's code page; the store keeps UTF-8.
+            std::string dn = AnsiToUtf8Text(id.MailboxDn());
+            MailboxRecord mailbox;
+            if (HRESULT r = server->db->FindMailbox(dn, &mailbox); FAILED(r))
+                return r;
+            if ((id.Flags() & OPENSTORE_USE_ADMIN_PRIVILEGE) == 0 &&
+                !m_context->IsOwnMailbox(server->settings.name, mailbox.dnKey))
+                return MAPI_E_NO_ACCESS;
+            if (FAILED(mailbox.openResult))
+                return mailbox.openResult;
+            return MsgStore::Create(m_context, server, std::move(mailbox), id, lppMDB);
+        },
+        kMapiGuard);
 }
 
 HRESULT Session::OpenAddressBook(ULONG_PTR, LPCIID, ULONG, LPADRBOOK* lppAdrBook)

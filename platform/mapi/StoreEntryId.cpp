@@ -2,9 +2,9 @@
 
 #include "platform/base/PlatformConfig.h"
 #include "platform/mapi/MapiApi.h"
+#include "platform/mapi/MapiGuard.h"
 
 #include <cstring>
-#include <new>
 
 namespace winplat::mapi
 {
@@ -48,21 +48,20 @@ HRESULT StoreEntryId::Build(ULONG* lpcb, LPENTRYID* lppEntryID) const noexcept
 {
     *lpcb = 0;
     *lppEntryID = nullptr;
-    try
-    {
-        std::string b = Bytes();
-        LPVOID p = nullptr;
-        if (FAILED(MAPIAllocateBuffer(static_cast<ULONG>(b.size()), &p)))
-            return MAPI_E_NOT_ENOUGH_MEMORY;
-        std::memcpy(p, b.data(), b.size());
-        *lpcb = static_cast<ULONG>(b.size());
-        *lppEntryID = static_cast<LPENTRYID>(p);
-        return S_OK;
-    }
-    catch (const std::bad_alloc&)
-    {
-        return MAPI_E_NOT_ENOUGH_MEMORY;
-    }
+    return Guarded(
+        "StoreEntryId::Build",
+        [&]() -> HRESULT
+        {
+            std::string b = Bytes();
+            LPVOID p = nullptr;
+            if (FAILED(MAPIAllocateBuffer(static_cast<ULONG>(b.size()), &p)))
+                return MAPI_E_NOT_ENOUGH_MEMORY;
+            std::memcpy(p, b.data(), b.size());
+            *lpcb = static_cast<ULONG>(b.size());
+            *lppEntryID = static_cast<LPENTRYID>(p);
+            return S_OK;
+        },
+        kMapiGuard);
 }
 
 bool StoreEntryId::Parse(ULONG cb, const ENTRYID* eid, StoreEntryId* out)

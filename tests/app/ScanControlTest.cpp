@@ -124,11 +124,11 @@ protected:
         std::setlocale(LC_ALL, "C.UTF-8");
         setenv("WINPLAT_QUIET", "1", 1);
         s_dir = new TempDir("scan-control");
-        orggen::OrgSpec spec;
-        spec.mailboxes = 60;
-        spec.contacts = 3;
-        spec.cannotOpen = 5;
-        s_generator = new orggen::OrgGenerator(spec);
+        orggen::OrgShape shape;
+        shape.mailboxes = 60;
+        shape.contacts = 3;
+        shape.cannotOpen = 5;
+        s_generator = new orggen::OrgGenerator(shape);
         const std::string ldif = s_dir->Path() + "/org.ldif";
         const std::string store = s_dir->Path() + "/org.sqlite";
         ASSERT_EQ(s_generator->Write(ldif, store, s_dir->Path() + "/expected.txt"), "");

@@ -45,11 +45,11 @@ struct Organisation
     std::string Start(const std::string& org, std::uint64_t mailboxes)
     {
         dir = std::make_unique<TempDir>("report-cli-org");
-        orggen::OrgSpec spec;
-        spec.mailboxes = mailboxes;
-        spec.contacts = 2;
-        spec.org = org;
-        generator = std::make_unique<orggen::OrgGenerator>(spec);
+        orggen::OrgShape shape;
+        shape.mailboxes = mailboxes;
+        shape.contacts = 2;
+        shape.org = org;
+        generator = std::make_unique<orggen::OrgGenerator>(shape);
         const std::string ldif = dir->Path() + "/org.ldif";
         store = dir->Path() + "/org.sqlite";
         if (std::string err = generator->Write(ldif, store, dir->Path() + "/expected.txt");

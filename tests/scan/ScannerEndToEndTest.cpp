@@ -32,10 +32,10 @@ TEST(ScannerEndToEnd, GeneratedOrganisationGivesExactlyTheExpectedLists)
 {
     std::setlocale(LC_ALL, "C.UTF-8");
     TempDir dir("scan-e2e");
-    orggen::OrgSpec spec;
-    spec.mailboxes = 700; // more than the directory's size limit and the session's store limit
-    spec.contacts = 1;
-    orggen::OrgGenerator generator(spec);
+    orggen::OrgShape shape;
+    shape.mailboxes = 700; // more than the directory's size limit and the session's store limit
+    shape.contacts = 1;
+    orggen::OrgGenerator generator(shape);
     std::string ldif = dir.Path() + "/org.ldif", store = dir.Path() + "/org.sqlite";
     ASSERT_EQ(generator.Write(ldif, store, dir.Path() + "/expected.txt"), "");
 

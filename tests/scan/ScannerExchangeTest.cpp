@@ -19,9 +19,9 @@
 #include <thread>
 
 using mapitest::DnOf;
-using mapitest::FolderSpec;
+using mapitest::FolderLayout;
 using mapitest::Mailbox;
-using mapitest::MailboxSpec;
+using mapitest::MailboxLayout;
 using qmfake::FakeRow;
 using qmtest::MessageBoxLog;
 using winplat::mapi::MapiFaults;
@@ -112,7 +112,7 @@ protected:
     }
 
     // The directory lists these mailboxes (in this order) and the server holds `store`.
-    void Organisation(const Strings& directoryDns, const std::vector<MailboxSpec>& store,
+    void Organisation(const Strings& directoryDns, const std::vector<MailboxLayout>& store,
                       const std::string& serverSettings = "")
     {
         for (const auto& dn : directoryDns)
@@ -155,9 +155,9 @@ protected:
 
 const std::u16string kAdmin = W(DnOf("Administrator"));
 
-MailboxSpec Folders(const std::string& alias, std::vector<FolderSpec> folders)
+MailboxLayout Folders(const std::string& alias, std::vector<FolderLayout> folders)
 {
-    MailboxSpec m = Mailbox(alias);
+    MailboxLayout m = Mailbox(alias);
     m.folders = std::move(folders);
     return m;
 }
@@ -167,13 +167,13 @@ MailboxSpec Folders(const std::string& alias, std::vector<FolderSpec> folders)
 TEST_F(ScannerExchange, SortsEveryKindOfMailboxIntoExactlyOneList)
 {
     using Bytes = std::vector<unsigned char>;
-    MailboxSpec cannotOpen = Mailbox("locked");
+    MailboxLayout cannotOpen = Mailbox("locked");
     cannotOpen.openResult = MAPI_E_NO_ACCESS;
-    MailboxSpec noRoot = Mailbox("noroot");
+    MailboxLayout noRoot = Mailbox("noroot");
     noRoot.rootResult = MAPI_E_NOT_FOUND;
-    MailboxSpec noHierarchy = Mailbox("nohier");
+    MailboxLayout noHierarchy = Mailbox("nohier");
     noHierarchy.hierarchyResult = MAPI_E_NO_SUPPORT;
-    std::vector<MailboxSpec> store = {
+    std::vector<MailboxLayout> store = {
         Mailbox("Administrator", Bytes{1, 2}),
         Mailbox("ost", Bytes{0xAB, 0xCD, 0xEF}),
         Mailbox("plain"),

@@ -35,18 +35,18 @@ std::string DnOf(const std::string& alias)
     return "/o=Corp/ou=Exchange Administrative Group (FYDIBOHF23SPDLT)/cn=Recipients/cn=" + alias;
 }
 
-MailboxSpec Mailbox(const std::string& alias, std::optional<std::vector<unsigned char>> ostId)
+MailboxLayout Mailbox(const std::string& alias, std::optional<std::vector<unsigned char>> ostId)
 {
-    MailboxSpec m;
+    MailboxLayout m;
     m.dn = DnOf(alias);
     m.alias = alias;
     m.displayName = alias;
-    m.folders = {FolderSpec{"Top of Information Store", std::move(ostId)},
-                 FolderSpec{"Finder", std::nullopt}};
+    m.folders = {FolderLayout{"Top of Information Store", std::move(ostId)},
+                 FolderLayout{"Finder", std::nullopt}};
     return m;
 }
 
-void WriteMailStore(const std::string& path, const std::vector<MailboxSpec>& mailboxes)
+void WriteMailStore(const std::string& path, const std::vector<MailboxLayout>& mailboxes)
 {
     std::remove(path.c_str());
     sqlite3* db = nullptr;
@@ -68,7 +68,7 @@ void WriteMailStore(const std::string& path, const std::vector<MailboxSpec>& mai
               SQLITE_OK);
     int id = 0;
     int key = 0;
-    for (const MailboxSpec& m : mailboxes)
+    for (const MailboxLayout& m : mailboxes)
     {
         ++id;
         sqlite3_reset(mb);
@@ -82,7 +82,7 @@ void WriteMailStore(const std::string& path, const std::vector<MailboxSpec>& mai
         ASSERT_EQ(sqlite3_step(mb), SQLITE_DONE) << sqlite3_errmsg(db);
         for (size_t pos = 0; pos < m.folders.size(); ++pos)
         {
-            const FolderSpec& f = m.folders[pos];
+            const FolderLayout& f = m.folders[pos];
             ++key;
             sqlite3_reset(fd);
             sqlite3_bind_int(fd, 1, id);
@@ -177,7 +177,7 @@ void MapiTest::CreateExchangeProfile(const std::string& profile, const std::stri
     ASSERT_EQ(services->ConfigureMsgService(&uids[0], 0, 0, 2, values), S_OK);
 }
 
-void MapiTest::ConfigureServer(const std::vector<MailboxSpec>& mailboxes,
+void MapiTest::ConfigureServer(const std::vector<MailboxLayout>& mailboxes,
                                const std::string& settings)
 {
     std::string store = m_env->Dir() + "/exch01.db";

@@ -17,29 +17,29 @@
 namespace mapitest
 {
 
-struct FolderSpec
+struct FolderLayout
 {
     std::string name;
     std::optional<std::vector<unsigned char>> ostId; // absent: the folder has none
 };
 
-struct MailboxSpec
+struct MailboxLayout
 {
     std::string dn;
     std::string alias;
     std::string displayName;
-    std::vector<FolderSpec> folders;
+    std::vector<FolderLayout> folders;
     HRESULT openResult = S_OK;
     HRESULT rootResult = S_OK;
     HRESULT hierarchyResult = S_OK;
 };
 
 // A mail store database with exactly these mailboxes.
-void WriteMailStore(const std::string& path, const std::vector<MailboxSpec>& mailboxes);
+void WriteMailStore(const std::string& path, const std::vector<MailboxLayout>& mailboxes);
 
 // The usual mailbox: "Top of Information Store" first, PR_OST_OSTID as given.
-MailboxSpec Mailbox(const std::string& alias,
-                    std::optional<std::vector<unsigned char>> ostId = std::nullopt);
+MailboxLayout Mailbox(const std::string& alias,
+                      std::optional<std::vector<unsigned char>> ostId = std::nullopt);
 std::string DnOf(const std::string& alias);
 
 class MapiEnvironment
@@ -75,7 +75,7 @@ protected:
     void CreateExchangeProfile(const std::string& profile, const std::string& server,
                                const std::string& account);
     // Server EXCH01 with the given mailboxes; `settings` are more lines of its section.
-    void ConfigureServer(const std::vector<MailboxSpec>& mailboxes,
+    void ConfigureServer(const std::vector<MailboxLayout>& mailboxes,
                          const std::string& settings = "");
     // Logs on with the profile, wide name and the flags a scan uses.
     HRESULT Logon(const std::string& profile, LPMAPISESSION* session);

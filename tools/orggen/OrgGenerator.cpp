@@ -1,11 +1,7 @@
 #include "tools/orggen/OrgGenerator.h"
 
-#include "platform/mapi/MailStoreSchema.h"
+#include "platform/mapi/MailStoreWriter.h"
 #include "platform/mapi/MapiDefs.h"
-#include "platform/mapi/SqliteDb.h"
-#include "platform/mapi/SqliteStatement.h"
-
-#include <sqlite3.h>
 
 #include <algorithm>
 #include <array>
@@ -23,8 +19,9 @@ namespace orggen
 namespace
 {
 
-using winplat::mapi::SqliteDb;
-using winplat::mapi::SqliteStatement;
+using winplat::mapi::MailStoreFolder;
+using winplat::mapi::MailStoreMailbox;
+using winplat::mapi::MailStoreWriter;
 
 constexpr const char* kTopFolder = "Top of Information Store";
 constexpr const char* kAdminGroup = "Exchange Administrative Group (FYDIBOHF23SPDLT)";
@@ -224,89 +221,6 @@ std::string Hex(Random& rnd, int bytes)
     return s;
 }
 
-struct FolderRow
-{
-    std::string name;
-    bool hasOstId = false;
-    std::vector<unsigned char> ostId;
-};
-
-class StoreWriter
-{
-public:
-    std::string Open(const std::string& path)
-    {
-        if (FAILED(m_db.Open(path, SqliteDb::Mode::ReadWriteCreate)))
-            return "cannot create " + path;
-        // A fresh file that is renamed into place when complete: no journal needed.
-        if (FAILED(m_db.Exec("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;")) ||
-            FAILED(m_db.Exec(winplat::mapi::kMailStoreSchema)) || FAILED(m_db.Exec("BEGIN")))
-            return "cannot set up " + path;
-        if (m_mailbox.Prepare(m_db.Handle(),
-                              "INSERT INTO mailbox(id, dn, alias, display_name, open_result, "
-                              "root_result, hierarchy_result) VALUES (?1,?2,?3,?4,?5,?6,?7)") !=
-                SQLITE_OK ||
-            m_folder.Prepare(m_db.Handle(),
-                             "INSERT INTO root_folder(mailbox, position, display_name, ost_id, "
-                             "instance_key, subfolders, container_flags) "
-                             "VALUES (?1,?2,?3,?4,?5,?6,?7)") != SQLITE_OK)
-            return "cannot prepare the inserts into " + path;
-        return {};
-    }
-
-    bool AddMailbox(std::int64_t id, const std::string& dn, const std::string& alias,
-                    const std::string& display, HRESULT open, HRESULT root, HRESULT hierarchy)
-    {
-        m_mailbox.Reset();
-        m_mailbox.BindInt(1, id);
-        m_mailbox.BindText(2, dn);
-        m_mailbox.BindText(3, alias);
-        m_mailbox.BindText(4, display);
-        m_mailbox.BindInt(5, open);
-        m_mailbox.BindInt(6, root);
-        m_mailbox.BindInt(7, hierarchy);
-        return m_mailbox.Step() == SQLITE_DONE;
-    }
-
-    bool AddFolders(std::int64_t mailbox, const std::vector<FolderRow>& rows, Random& rnd)
-    {
-        for (size_t pos = 0; pos < rows.size(); ++pos)
-        {
-            const FolderRow& r = rows[pos];
-            m_folder.Reset();
-            m_folder.BindInt(1, mailbox);
-            m_folder.BindInt(2, static_cast<std::int64_t>(pos));
-            m_folder.BindText(3, r.name);
-            if (r.hasOstId)
-                m_folder.BindBlob(4, r.ostId.data(), r.ostId.size());
-            else
-                m_folder.BindNull(4);
-            std::uint32_t key = static_cast<std::uint32_t>(++m_instanceKey);
-            m_folder.BindBlob(5, &key, sizeof key);
-            m_folder.BindInt(6, r.name == kTopFolder || rnd.Below(2) ? 1 : 0);
-            m_folder.BindInt(7, 0);
-            if (m_folder.Step() != SQLITE_DONE)
-                return false;
-        }
-        return true;
-    }
-
-    std::string Finish()
-    {
-        m_mailbox = SqliteStatement();
-        m_folder = SqliteStatement();
-        if (FAILED(m_db.Exec("COMMIT")) || FAILED(m_db.Exec(winplat::mapi::kMailStoreIndexes)))
-            return "cannot complete " + m_db.Path();
-        return {};
-    }
-
-private:
-    SqliteDb m_db;
-    SqliteStatement m_mailbox;
-    SqliteStatement m_folder;
-    std::uint64_t m_instanceKey = 0;
-};
-
 bool WriteFile(const std::string& path, const std::string& text)
 {
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -325,7 +239,7 @@ std::string TempName(const std::string& path)
 
 } // namespace
 
-std::string OrgGenerator::CheckSpec(const OrgSpec& s)
+std::string OrgGenerator::ShapeProblem(const OrgShape& s)
 {
     if (s.mailboxes < 1)
         return "an organisation needs at least one mailbox (the administrator's)";
@@ -422,9 +336,9 @@ std::string OrgGenerator::WriteFiles(const std::string& ldifPath, const std::str
                                      const std::string& expectedPath)
 {
     m_expected = ExpectedLists{};
-    if (std::string problem = CheckSpec(m_spec); !problem.empty())
+    if (std::string problem = ShapeProblem(m_shape); !problem.empty())
         return problem;
-    const OrgSpec& s = m_spec;
+    const OrgShape& s = m_shape;
     Random rnd(s.seed);
 
     // Exact counts per kind, dealt out in a shuffled order; the administrator comes first.
@@ -456,8 +370,8 @@ std::string OrgGenerator::WriteFiles(const std::string& ldifPath, const std::str
 
     std::string storeTmp = TempName(storePath);
     std::remove(storeTmp.c_str());
-    auto store = std::make_unique<StoreWriter>();
-    if (std::string problem = store->Open(storeTmp); !problem.empty())
+    auto store = std::make_unique<MailStoreWriter>();
+    if (std::string problem = store->Create(storeTmp); !problem.empty())
         return problem;
 
     const std::string domain = MailDomain(s.suffix);
@@ -468,7 +382,7 @@ std::string OrgGenerator::WriteFiles(const std::string& ldifPath, const std::str
     std::unordered_set<std::string> aliases;
     std::unordered_map<std::string, int> cnCounts;
     std::unordered_map<std::string, int> aliasCounts;
-    std::vector<FolderRow> rows;
+    std::vector<MailStoreFolder> rows;
 
     for (std::uint64_t i = 0; i < s.mailboxes; ++i)
     {
@@ -546,13 +460,13 @@ std::string OrgGenerator::WriteFiles(const std::string& ldifPath, const std::str
             root = rnd.Below(2) ? MAPI_E_NO_ACCESS : MAPI_E_CALL_FAILED;
         if (kind == Kind::NoHierarchy)
             hierarchy = rnd.Below(2) ? MAPI_E_CALL_FAILED : MAPI_E_NO_SUPPORT;
-        if (!store->AddMailbox(static_cast<std::int64_t>(i + 1), dn, alias, display, open, root,
-                               hierarchy))
+        if (!store->AddMailbox(
+                {static_cast<std::int64_t>(i + 1), dn, alias, display, open, root, hierarchy}))
             return "cannot write mailbox " + dn;
 
         // The root folder's rows: the sought one (or a near miss) among system folders.
         rows.clear();
-        FolderRow top{kTopFolder, false, {}};
+        MailStoreFolder top{kTopFolder, false, {}};
         switch (kind)
         {
         case Kind::Ost:
@@ -568,10 +482,10 @@ std::string OrgGenerator::WriteFiles(const std::string& ldifPath, const std::str
             top.hasOstId = true;
             break;
         case Kind::NearCase:
-            top.name = kCaseMisses[rnd.Below(kCaseMisses.size())];
+            top.displayName = kCaseMisses[rnd.Below(kCaseMisses.size())];
             break;
         case Kind::NearSpace:
-            top.name = std::string(kTopFolder) + " ";
+            top.displayName = std::string(kTopFolder) + " ";
             break;
         default:
             break;
@@ -583,13 +497,16 @@ std::string OrgGenerator::WriteFiles(const std::string& ldifPath, const std::str
         size_t before = rnd.Chance(s.topNotFirst) ? 1 + rnd.Below(4) : 0;
         size_t first = rnd.Below(kOtherFolders.size());
         for (size_t k = 0; k < before; ++k)
-            rows.push_back(FolderRow{kOtherFolders[(first + k) % kOtherFolders.size()], false, {}});
+            rows.push_back(
+                MailStoreFolder{kOtherFolders[(first + k) % kOtherFolders.size()], false, {}});
         if (kind != Kind::NoTop)
             rows.push_back(std::move(top));
         for (size_t k = 0; k < 2; ++k)
-            rows.push_back(
-                FolderRow{kOtherFolders[(first + before + k) % kOtherFolders.size()], false, {}});
-        if (!store->AddFolders(static_cast<std::int64_t>(i + 1), rows, rnd))
+            rows.push_back(MailStoreFolder{
+                kOtherFolders[(first + before + k) % kOtherFolders.size()], false, {}});
+        for (MailStoreFolder& r : rows)
+            r.subfolders = r.displayName == kTopFolder || rnd.Below(2);
+        if (!store->AddFolders(static_cast<std::int64_t>(i + 1), rows))
             return "cannot write the folders of " + dn;
 
         switch (kind)

@@ -2,7 +2,7 @@
 // database, and the lists a correct scan of it gives.
 #pragma once
 
-#include "tools/orggen/OrgSpec.h"
+#include "tools/orggen/OrgShape.h"
 
 #include <cstdint>
 #include <string>
@@ -21,7 +21,7 @@ struct ExpectedLists
 class OrgGenerator
 {
 public:
-    explicit OrgGenerator(OrgSpec spec) : m_spec(std::move(spec)) {}
+    explicit OrgGenerator(OrgShape shape) : m_shape(std::move(shape)) {}
 
     // An empty string on success, else what went wrong. Each file is written under a
     // temporary name and renamed when complete, so that no half-written file is left.
@@ -31,7 +31,7 @@ public:
     // The lists of the last Write, in directory order.
     const ExpectedLists& Expected() const noexcept { return m_expected; }
 
-    static std::string CheckSpec(const OrgSpec& spec);
+    static std::string ShapeProblem(const OrgShape& shape);
     static void WriteExpected(const ExpectedLists& lists, std::string& out);
     // Reads a file written by WriteExpected; false when it is not one.
     static bool ReadExpected(const std::string& text, ExpectedLists* lists);
@@ -40,7 +40,7 @@ private:
     std::string WriteFiles(const std::string& ldifPath, const std::string& storePath,
                            const std::string& expectedPath);
 
-    OrgSpec m_spec;
+    OrgShape m_shape;
     ExpectedLists m_expected;
 };
 

@@ -63,7 +63,7 @@ bool ParseCount(const char* text, std::uint64_t* out)
 
 int main(int argc, char** argv)
 {
-    orggen::OrgSpec spec;
+    orggen::OrgShape shape;
     std::string ldif;
     std::string store;
     std::string expected;
@@ -74,19 +74,19 @@ int main(int argc, char** argv)
         double* value;
     };
     const Share shares[] = {
-        {"--ost", &spec.ost},
-        {"--many-ost", &spec.manyOst},
-        {"--empty-ostid", &spec.emptyOstId},
-        {"--hidden", &spec.hidden},
-        {"--no-dn", &spec.noDn},
-        {"--contacts", &spec.contacts},
-        {"--cannot-open", &spec.cannotOpen},
-        {"--no-root", &spec.noRoot},
-        {"--no-hierarchy", &spec.noHierarchy},
-        {"--no-top", &spec.noTop},
-        {"--near-case", &spec.nearCase},
-        {"--near-space", &spec.nearSpace},
-        {"--top-not-first", &spec.topNotFirst},
+        {"--ost", &shape.ost},
+        {"--many-ost", &shape.manyOst},
+        {"--empty-ostid", &shape.emptyOstId},
+        {"--hidden", &shape.hidden},
+        {"--no-dn", &shape.noDn},
+        {"--contacts", &shape.contacts},
+        {"--cannot-open", &shape.cannotOpen},
+        {"--no-root", &shape.noRoot},
+        {"--no-hierarchy", &shape.noHierarchy},
+        {"--no-top", &shape.noTop},
+        {"--near-case", &shape.nearCase},
+        {"--near-space", &shape.nearSpace},
+        {"--top-not-first", &shape.topNotFirst},
     };
     for (int i = 1; i < argc; ++i)
     {
@@ -105,9 +105,9 @@ int main(int argc, char** argv)
         bool ok = true;
         bool known = true;
         if (opt == "--mailboxes")
-            ok = haveCount = ParseCount(value, &spec.mailboxes);
+            ok = haveCount = ParseCount(value, &shape.mailboxes);
         else if (opt == "--seed")
-            ok = ParseCount(value, &spec.seed);
+            ok = ParseCount(value, &shape.seed);
         else if (opt == "--ldif")
             ldif = value;
         else if (opt == "--store")
@@ -115,13 +115,13 @@ int main(int argc, char** argv)
         else if (opt == "--expected")
             expected = value;
         else if (opt == "--org")
-            spec.org = value;
+            shape.org = value;
         else if (opt == "--suffix")
-            spec.suffix = value;
+            shape.suffix = value;
         else if (opt == "--admin")
-            spec.admin = value;
+            shape.admin = value;
         else if (opt == "--password")
-            spec.password = value;
+            shape.password = value;
         else
         {
             known = false;
@@ -151,7 +151,7 @@ int main(int argc, char** argv)
         return 2;
     }
     auto start = std::chrono::steady_clock::now();
-    orggen::OrgGenerator gen(spec);
+    orggen::OrgGenerator gen(shape);
     if (std::string problem = gen.Write(ldif, store, expected); !problem.empty())
     {
         std::fprintf(stderr, "orggen: %s\n", problem.c_str());
@@ -161,7 +161,7 @@ int main(int argc, char** argv)
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const orggen::ExpectedLists& e = gen.Expected();
     std::printf("%llu mailboxes: %zu OST, %zu non-OST, %zu errors expected (%.2f s)\n",
-                static_cast<unsigned long long>(spec.mailboxes), e.ost.size(), e.nonOst.size(),
+                static_cast<unsigned long long>(shape.mailboxes), e.ost.size(), e.nonOst.size(),
                 e.errors.size(), seconds);
     return 0;
 }

@@ -29,14 +29,14 @@ protected:
     // The organisation most tests use: the administrator and a few users.
     void StandardOrg(const std::string& settings = "")
     {
-        MailboxSpec bob = Mailbox("bob");
-        bob.folders = {FolderSpec{"Finder", std::nullopt},
-                       FolderSpec{"Top of Information Store", Bytes(16)}};
-        MailboxSpec locked = Mailbox("locked");
+        MailboxLayout bob = Mailbox("bob");
+        bob.folders = {FolderLayout{"Finder", std::nullopt},
+                       FolderLayout{"Top of Information Store", Bytes(16)}};
+        MailboxLayout locked = Mailbox("locked");
         locked.openResult = MAPI_E_LOGON_FAILED;
-        MailboxSpec noRoot = Mailbox("noroot");
+        MailboxLayout noRoot = Mailbox("noroot");
         noRoot.rootResult = MAPI_E_NO_ACCESS;
-        MailboxSpec noTable = Mailbox("notable");
+        MailboxLayout noTable = Mailbox("notable");
         noTable.hierarchyResult = MAPI_E_CALL_FAILED;
         ConfigureServer({Mailbox("Administrator"), Mailbox("alice", Bytes(16)), bob, locked, noRoot,
                          noTable, Mailbox("big", Bytes(4096))},
@@ -203,7 +203,7 @@ class LogonTest : public ExchangeTest, public ::testing::WithParamInterface<Logo
 TEST_P(LogonTest, GivesTheResultOfTheServer)
 {
     const LogonCase& c = GetParam();
-    MailboxSpec twin = Mailbox("DUP");
+    MailboxLayout twin = Mailbox("DUP");
     twin.dn = DnOf("dup-twin");
     ConfigureServer({Mailbox("Administrator"), Mailbox("admin2"), Mailbox("dup"), twin},
                     c.settings);
@@ -414,9 +414,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ExchangeTest, HierarchyTableTextFollowsTheUnicodeFlag)
 {
-    MailboxSpec m = Mailbox("zoe");
-    m.folders = {FolderSpec{"Boîte de réception", std::nullopt},
-                 FolderSpec{"Top of Information Store", std::nullopt}};
+    MailboxLayout m = Mailbox("zoe");
+    m.folders = {FolderLayout{"Boîte de réception", std::nullopt},
+                 FolderLayout{"Top of Information Store", std::nullopt}};
     ConfigureServer({Mailbox("Administrator"), m});
     CreateExchangeProfile("TempAdmin1", "EXCH01", "Administrator");
     LogonAndOpenDefault();
@@ -450,7 +450,7 @@ TEST_F(ExchangeTest, HierarchyTableTextFollowsTheUnicodeFlag)
 
 TEST_F(ExchangeTest, SessionRefusesMoreThan255OpenStores)
 {
-    std::vector<MailboxSpec> boxes{Mailbox("Administrator")};
+    std::vector<MailboxLayout> boxes{Mailbox("Administrator")};
     for (int i = 0; i < 260; ++i)
         boxes.push_back(Mailbox("user" + std::to_string(i)));
     ConfigureServer(boxes);

@@ -27,17 +27,17 @@ protected:
     void SetUp() override
     {
         MapiTest::SetUp();
-        std::vector<MailboxSpec> boxes;
+        std::vector<MailboxLayout> boxes;
         for (int i = 1; i <= kMailboxes; ++i)
         {
-            MailboxSpec m = Mailbox(Alias(i));
+            MailboxLayout m = Mailbox(Alias(i));
             // Every third mailbox has no folder rows, every seventh has three.
             if (i % 3 == 0)
                 m.folders.clear();
             else if (i % 7 == 0)
-                m.folders.push_back(FolderSpec{"Views " + std::to_string(i), std::nullopt});
+                m.folders.push_back(FolderLayout{"Views " + std::to_string(i), std::nullopt});
             else
-                m.folders = {FolderSpec{"Folder " + std::to_string(i), std::nullopt}};
+                m.folders = {FolderLayout{"Folder " + std::to_string(i), std::nullopt}};
             boxes.push_back(m);
         }
         m_path = m_env->Dir() + "/store.db";

@@ -351,6 +351,10 @@ TEST_F(ProfileTest, RegFlushKeyWritesTheProfilesToDisk)
     auto wal = std::filesystem::file_size(m_env->ProfileStorePath() + "-wal", ec);
     EXPECT_TRUE(ec || wal == 0) << wal;
     EXPECT_EQ(RegFlushKey(reinterpret_cast<HKEY>(ULONG_PTR{0x1234})), LONG{ERROR_INVALID_HANDLE});
+    // The messaging layer's fault hook reaches the base layer's function.
+    winplat::mapi::MapiFaults::Fail("RegFlushKey", HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(RegFlushKey(HKEY_LOCAL_MACHINE), LONG{ERROR_ACCESS_DENIED});
+    EXPECT_EQ(RegFlushKey(HKEY_LOCAL_MACHINE), ERROR_SUCCESS);
 }
 
 TEST_F(ProfileTest, AnUnusableProfileFolderIsReportedNotCrashedOn)

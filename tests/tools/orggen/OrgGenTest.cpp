@@ -21,7 +21,7 @@
 using namespace mapitest;
 using orggen::ExpectedLists;
 using orggen::OrgGenerator;
-using orggen::OrgSpec;
+using orggen::OrgShape;
 
 namespace
 {
@@ -131,9 +131,9 @@ protected:
     }
 
     // Every kind of mailbox at least a few times.
-    static OrgSpec EveryKind(std::uint64_t mailboxes)
+    static OrgShape EveryKind(std::uint64_t mailboxes)
     {
-        OrgSpec s;
+        OrgShape s;
         s.mailboxes = mailboxes;
         s.ost = 30;
         s.manyOst = 3;
@@ -154,8 +154,8 @@ protected:
 
 TEST_F(OrgGenTest, SharesBecomeExactCounts)
 {
-    OrgSpec spec = EveryKind(1001); // the administrator and 1000 others
-    OrgGenerator gen(spec);
+    OrgShape shape = EveryKind(1001); // the administrator and 1000 others
+    OrgGenerator gen(shape);
     ASSERT_EQ(Write(gen), "");
     const ExpectedLists& e = gen.Expected();
     // 1000 others: 300 + 30 + 30 OST; 3% of each of six error kinds, 2% contacts.
@@ -195,56 +195,56 @@ TEST_F(OrgGenTest, SharesBecomeExactCounts)
 
 TEST_F(OrgGenTest, TheSameSeedGivesTheSameOrganisation)
 {
-    OrgSpec spec = EveryKind(300);
-    OrgGenerator first(spec);
+    OrgShape shape = EveryKind(300);
+    OrgGenerator first(shape);
     ASSERT_EQ(Write(first), "");
     std::string ldif = qmtest::ReadWholeFile(Path("org.ldif"));
     std::string expected = qmtest::ReadWholeFile(Path("org.expected"));
-    OrgGenerator again(spec);
+    OrgGenerator again(shape);
     ASSERT_EQ(Write(again), "");
     EXPECT_EQ(qmtest::ReadWholeFile(Path("org.ldif")), ldif);
     EXPECT_EQ(qmtest::ReadWholeFile(Path("org.expected")), expected);
-    spec.seed = 2;
-    OrgGenerator other(spec);
+    shape.seed = 2;
+    OrgGenerator other(shape);
     ASSERT_EQ(Write(other), "");
     EXPECT_NE(qmtest::ReadWholeFile(Path("org.expected")), expected);
 }
 
-struct BadSpec
+struct BadShape
 {
     const char* label;
-    std::function<void(OrgSpec&)> change;
+    std::function<void(OrgShape&)> change;
 };
 
-class OrgGenBadSpecTest : public OrgGenTest, public ::testing::WithParamInterface<BadSpec>
+class OrgGenBadShapeTest : public OrgGenTest, public ::testing::WithParamInterface<BadShape>
 {
 };
 
-TEST_P(OrgGenBadSpecTest, IsRefusedAndLeavesNoFile)
+TEST_P(OrgGenBadShapeTest, IsRefusedAndLeavesNoFile)
 {
-    OrgSpec spec;
-    spec.mailboxes = 10;
-    GetParam().change(spec);
-    OrgGenerator gen(spec);
+    OrgShape shape;
+    shape.mailboxes = 10;
+    GetParam().change(shape);
+    OrgGenerator gen(shape);
     EXPECT_NE(Write(gen), "");
     for (const auto& e : std::filesystem::directory_iterator(m_env->Dir()))
         EXPECT_EQ(e.path().filename().string().rfind("org.", 0), std::string::npos) << e.path();
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Specs, OrgGenBadSpecTest,
-    ::testing::Values(BadSpec{"NoMailbox", [](OrgSpec& s) { s.mailboxes = 0; }},
-                      BadSpec{"NegativeShare", [](OrgSpec& s) { s.hidden = -1; }},
-                      BadSpec{"SharesOver100",
-                              [](OrgSpec& s)
-                              {
-                                  s.ost = 60;
-                                  s.cannotOpen = 50;
-                              }},
-                      BadSpec{"NotANumber", [](OrgSpec& s) { s.noTop = std::nan(""); }},
-                      BadSpec{"TwoLineSuffix", [](OrgSpec& s) { s.suffix = "dc=a\ndc=b"; }},
-                      BadSpec{"SlashInOrganisation", [](OrgSpec& s) { s.org = "A/B"; }}),
-    [](const ::testing::TestParamInfo<BadSpec>& info) { return info.param.label; });
+    Shapes, OrgGenBadShapeTest,
+    ::testing::Values(BadShape{"NoMailbox", [](OrgShape& s) { s.mailboxes = 0; }},
+                      BadShape{"NegativeShare", [](OrgShape& s) { s.hidden = -1; }},
+                      BadShape{"SharesOver100",
+                               [](OrgShape& s)
+                               {
+                                   s.ost = 60;
+                                   s.cannotOpen = 50;
+                               }},
+                      BadShape{"NotANumber", [](OrgShape& s) { s.noTop = std::nan(""); }},
+                      BadShape{"TwoLineSuffix", [](OrgShape& s) { s.suffix = "dc=a\ndc=b"; }},
+                      BadShape{"SlashInOrganisation", [](OrgShape& s) { s.org = "A/B"; }}),
+    [](const ::testing::TestParamInfo<BadShape>& info) { return info.param.label; });
 
 // A probe through the messaging layer, as a scan makes it, with the mended rule: a PR_OST_OSTID
 // too large for the row is an OST user.
@@ -326,8 +326,8 @@ TEST_F(OrgGenTest, ProbingTheStoreGivesTheExpectedLists)
 
 TEST_F(OrgGenTest, TheDirectoryListsTheExpectedMailboxesInOrder)
 {
-    OrgSpec spec = EveryKind(1200); // more than one page of the server's size limit
-    OrgGenerator gen(spec);
+    OrgShape shape = EveryKind(1200); // more than one page of the server's size limit
+    OrgGenerator gen(shape);
     ASSERT_EQ(Write(gen), "");
     qmtest::SlapdServer slapd;
     ASSERT_TRUE(slapd.Start({qmtest::ReadWholeFile(Path("org.ldif"))})) << slapd.LastError();

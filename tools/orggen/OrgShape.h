@@ -8,7 +8,7 @@
 namespace orggen
 {
 
-struct OrgSpec
+struct OrgShape
 {
     std::uint64_t mailboxes = 1000; // person objects with a mail nickname, the admin included
     std::uint64_t seed = 1;
