@@ -5,9 +5,9 @@
 #include "platform/afx/CGdiObject.h"
 #include "platform/afx/CMenu.h"
 #include "platform/base/Diagnostics.h"
+#include "platform/base/RecentLookups.h"
 #include "platform/win/MessageLoop.h"
 
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <exception>
@@ -31,17 +31,7 @@ struct PermanentMap
     std::atomic<std::uint64_t> changes{0}; // attaches and detaches so far
 };
 
-// The last permanent lookups of this thread: every message looks its window up, and a control's
-// messages come in runs. Valid while no window was attached or detached since.
-struct RecentPermanent
-{
-    HWND handle = nullptr;
-    CWnd* wnd = nullptr;
-    std::uint64_t changes = ~std::uint64_t{0};
-};
-constexpr size_t kRecentPermanent = 4;
-thread_local std::array<RecentPermanent, kRecentPermanent> t_recentPermanent;
-thread_local size_t t_nextRecentPermanent = 0;
+thread_local winplat::RecentLookups<HWND, CWnd*> t_recentPermanent;
 
 PermanentMap& Permanent()
 {
@@ -120,14 +110,12 @@ CWnd* CWnd::FromHandlePermanent(HWND hWnd)
         return nullptr;
     PermanentMap& p = Permanent();
     const std::uint64_t changes = p.changes.load(std::memory_order_acquire);
-    for (const RecentPermanent& recent : t_recentPermanent)
-        if (recent.handle == hWnd && recent.changes == changes)
-            return recent.wnd;
+    if (CWnd* const* recent = t_recentPermanent.Find(hWnd, changes))
+        return *recent;
     std::lock_guard lock(p.mutex);
     auto it = p.map.find(hWnd);
     CWnd* wnd = it == p.map.end() ? nullptr : it->second;
-    t_recentPermanent[t_nextRecentPermanent++ % kRecentPermanent] = {
-        hWnd, wnd, p.changes.load(std::memory_order_relaxed)};
+    t_recentPermanent.Remember(hWnd, p.changes.load(std::memory_order_relaxed), wnd);
     return wnd;
 }
 

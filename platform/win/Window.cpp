@@ -1,6 +1,7 @@
 #include "platform/win/Window.h"
 
 #include "platform/base/Diagnostics.h"
+#include "platform/base/RecentLookups.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Menu.h"
 #include "platform/win/MessageLoop.h"
@@ -11,7 +12,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -34,35 +34,9 @@ struct Registry
     std::atomic<std::uint64_t> removals{0};
 };
 
-// The last windows this thread looked up. Every message is a lookup, often several for the same
-// handle, so these spare the lock. Handles are never reused: an entry can only go wrong through
-// a removal, and any removal makes every entry stale.
-struct RecentWindow
-{
-    std::uintptr_t handle = 0;
-    std::uint64_t removals = 0;
-    std::weak_ptr<Window> window; // never keeps a destroyed window's object alive
-};
-constexpr size_t kRecentWindows = 4;
-thread_local std::array<RecentWindow, kRecentWindows> t_recentWindows;
-thread_local size_t t_nextRecentWindow = 0;
-
-std::shared_ptr<Window> FindRecent(std::uintptr_t handle, std::uint64_t removals) noexcept
-{
-    for (const RecentWindow& recent : t_recentWindows)
-        if (recent.handle == handle && recent.removals == removals)
-            return recent.window.lock();
-    return nullptr;
-}
-
-void RememberRecent(std::uintptr_t handle, std::uint64_t removals,
-                    const std::shared_ptr<Window>& window) noexcept
-{
-    RecentWindow& slot = t_recentWindows[t_nextRecentWindow++ % kRecentWindows];
-    slot.handle = handle;
-    slot.removals = removals;
-    slot.window = window;
-}
+// Handles are never reused: a remembered window can only go wrong through a removal. A weak
+// reference never keeps a destroyed window's object alive.
+thread_local RecentLookups<std::uintptr_t, std::weak_ptr<Window>> t_recentWindows;
 
 Registry& TheRegistry()
 {
@@ -108,8 +82,10 @@ std::shared_ptr<Window> WindowRegistry::Find(HWND hwnd) noexcept
         return nullptr;
     Registry& r = TheRegistry();
     const auto handle = reinterpret_cast<std::uintptr_t>(hwnd);
-    if (auto recent = FindRecent(handle, r.removals.load(std::memory_order_acquire)))
-        return recent;
+    if (const auto* recent =
+            t_recentWindows.Find(handle, r.removals.load(std::memory_order_acquire)))
+        if (auto window = recent->lock())
+            return window;
     std::shared_ptr<Window> window;
     std::uint64_t removals = 0;
     {
@@ -120,7 +96,7 @@ std::shared_ptr<Window> WindowRegistry::Find(HWND hwnd) noexcept
         window = it->second;
         removals = r.removals.load(std::memory_order_relaxed);
     }
-    RememberRecent(handle, removals, window);
+    t_recentWindows.Remember(handle, removals, window);
     return window;
 }
 
