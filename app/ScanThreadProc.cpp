@@ -4,8 +4,25 @@
 #include "scan/MailboxScanner.h"
 #include "scan/StopFlag.h"
 
+#include <algorithm>
+
 namespace
 {
+
+const int DEFAULT_PARALLEL_PROBES = 8;
+
+// The user's choice under the program's registry key (Settings\ParallelProbes); the default
+// stays within every default Exchange throttling budget.
+int ParallelProbesSetting()
+{
+    CWinApp* pApp = AfxGetApp();
+    if (!pApp)
+        return DEFAULT_PARALLEL_PROBES;
+    const UINT nSetting =
+        pApp->GetProfileInt(_T("Settings"), _T("ParallelProbes"), DEFAULT_PARALLEL_PROBES);
+    return static_cast<int>(
+        std::clamp<UINT>(nSetting, 1, static_cast<UINT>(CMailboxScanner::MAX_PARALLEL)));
+}
 
 void FillList(CListCtrl& list, const CStringArray& arr)
 {
@@ -56,6 +73,7 @@ UINT ScanThreadProc(LPVOID pParam)
     {
         CMailboxScanner scanner;
         scanner.SetCredentials(strServer, strUserName, strPassword);
+        scanner.m_nParallel = ParallelProbesSetting();
         scanner.Run();
 
         // A stopped scan shows nothing: the lists keep the last completed scan's results. So

@@ -100,11 +100,27 @@ std::string ReadPasswordFile(const std::string& path, CString& strPassword)
     return {};
 }
 
+namespace
+{
+// Digits only: "+8", " 8" or "8x" are typing errors, not eight.
+bool ParseParallel(const std::string& value, int& nParallel)
+{
+    if (value.empty() || value.size() > 2 ||
+        value.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const int n = std::stoi(value);
+    if (n < 1 || n > 64)
+        return false;
+    nParallel = n;
+    return true;
+}
+} // namespace
+
 std::string ParseReportOptions(int argc, char** argv, CReportOptions& options)
 {
     options = CReportOptions();
     bool haveReport = false, haveServer = false, haveUser = false, haveProfile = false,
-         haveFile = false;
+         haveFile = false, haveParallel = false;
     struct ValueOption
     {
         const char* name;
@@ -122,11 +138,9 @@ std::string ParseReportOptions(int argc, char** argv, CReportOptions& options)
             return "a password is never taken from the command line, where other users can read "
                    "it: use --password-file FILE or the environment variable QUILLMERE_PASSWORD";
 
-        const ValueOption table[] = {{"--report", &haveReport},
-                                     {"--server", &haveServer},
-                                     {"--user", &haveUser},
-                                     {"--profile", &haveProfile},
-                                     {"--password-file", &haveFile}};
+        const ValueOption table[] = {{"--report", &haveReport},      {"--server", &haveServer},
+                                     {"--user", &haveUser},          {"--profile", &haveProfile},
+                                     {"--password-file", &haveFile}, {"--parallel", &haveParallel}};
         const ValueOption* match = nullptr;
         for (const ValueOption& o : table)
         {
@@ -157,6 +171,11 @@ std::string ParseReportOptions(int argc, char** argv, CReportOptions& options)
             options.strUser = FromArgument(value);
         else if (name == "--profile")
             options.strProfile = FromArgument(value);
+        else if (name == "--parallel")
+        {
+            if (!ParseParallel(value, options.nParallel))
+                return "--parallel takes a number from 1 to 64, not '" + value + "'";
+        }
         else
             options.strPasswordFile = value;
     }
@@ -187,7 +206,7 @@ std::string ReportHelpText(const std::string& program)
 {
     return "Usage: " + program +
            " --report DIR --server NAME --user DOMAIN\\account [--password-file FILE]\n"
-           "       [--profile NAME]\n"
+           "       [--profile NAME] [--parallel N]\n"
            "       " +
            program +
            "            (no option: the dialog)\n"
@@ -208,6 +227,8 @@ std::string ReportHelpText(const std::string& program)
            "                          not be readable by group or others (chmod 600)\n"
            "  --profile NAME          the temporary messaging profile (default TempAdmin1);\n"
            "                          give another when a profile of that name exists\n"
+           "  --parallel N            mailboxes probed at once, 1 to 64 (default 8); stay\n"
+           "                          within the server's connection budget\n"
            "  -h, --help              this text\n"
            "Without --password-file the password is read from the environment variable\n"
            "QUILLMERE_PASSWORD. It is never taken from the command line, which other users\n"

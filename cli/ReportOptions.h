@@ -23,6 +23,9 @@ struct CReportOptions
     CString strPassword;
     CString strProfile; // empty: the scanner's own default
     std::string strPasswordFile;
+    // Mailboxes probed at once: within every default Exchange throttling budget.
+    static constexpr int DEFAULT_PARALLEL = 8;
+    int nParallel = DEFAULT_PARALLEL;
 };
 
 // Reads the arguments after the program's name and the password (from --password-file, else from

@@ -172,6 +172,7 @@ int RunReportCommandLine(int argc, char** argv)
         scanner->SetCredentials(options.strServer, options.strUser, options.strPassword);
         if (!options.strProfile.IsEmpty())
             scanner->m_strProfile = options.strProfile;
+        scanner->m_nParallel = options.nParallel;
 
         CProgressMeter meter(output, &scanner->m_nFound, &scanner->m_nProbed);
         meter.Start();

@@ -1,4 +1,5 @@
 #include "platform/afx/Afx.h"
+#include "scan/BusyPolicy.h"
 #include "scan/MailboxScanner.h"
 #include "scan/StopFlag.h"
 #include "scan/TempProfile.h"
@@ -40,12 +41,22 @@ BOOL CMailboxScanner::LogonExchange()
     if (IsStopRequested())
         return FALSE;
 
-    (void)MAPILogonEx(reinterpret_cast<ULONG_PTR>(m_hWndParent),
-                      const_cast<LPTSTR>(static_cast<LPCTSTR>(m_strProfile)), nullptr, LOGON_FLAGS,
-                      &m_pSession);
+    // A server under load answers busy; that is a reason to wait, not a failed logon.
+    hr = CallUntilAnswered(m_busyPolicy,
+                           [&]
+                           {
+                               return MAPILogonEx(
+                                   reinterpret_cast<ULONG_PTR>(m_hWndParent),
+                                   const_cast<LPTSTR>(static_cast<LPCTSTR>(m_strProfile)), nullptr,
+                                   LOGON_FLAGS, &m_pSession);
+                           });
     if (!m_pSession)
     {
-        AfxMessageBox(_T("Exchange login failed."), MB_ICONERROR);
+        if (hr == MAPI_E_BUSY && IsStopRequested())
+            return FALSE;
+        AfxMessageBox(hr == MAPI_E_BUSY ? _T("Exchange login failed: the server stayed busy.")
+                                        : _T("Exchange login failed."),
+                      MB_ICONERROR);
         return FALSE;
     }
     return TRUE;
@@ -91,14 +102,21 @@ BOOL CMailboxScanner::OpenAdminStore()
         if (PROP_TYPE(entryId.ulPropTag) == PT_BINARY)
         {
             bFoundRow = TRUE;
-            hr = m_pSession->OpenMsgStore(0, entryId.Value.bin.cb,
-                                          reinterpret_cast<LPENTRYID>(entryId.Value.bin.lpb),
-                                          nullptr, MDB_ONLINE | MAPI_BEST_ACCESS, &m_pAdminStore);
+            const ULONG cbEntryID = entryId.Value.bin.cb;
+            const LPENTRYID lpEntryID = reinterpret_cast<LPENTRYID>(entryId.Value.bin.lpb);
+            auto openAdminStore = [&](ULONG ulFlags)
+            {
+                return CallUntilAnswered(m_busyPolicy,
+                                         [&] {
+                                             return m_pSession->OpenMsgStore(
+                                                 0, cbEntryID, lpEntryID, nullptr, ulFlags,
+                                                 &m_pAdminStore);
+                                         });
+            };
+            hr = openAdminStore(MDB_ONLINE | MAPI_BEST_ACCESS);
             if (hr == MAPI_E_UNKNOWN_FLAGS)
             {
-                hr = m_pSession->OpenMsgStore(0, entryId.Value.bin.cb,
-                                              reinterpret_cast<LPENTRYID>(entryId.Value.bin.lpb),
-                                              nullptr, MAPI_BEST_ACCESS, &m_pAdminStore);
+                hr = openAdminStore(MAPI_BEST_ACCESS);
                 if (FAILED(hr))
                 {
                     AfxMessageBox(_T("Failed to open default message store."), MB_ICONERROR);
@@ -113,6 +131,8 @@ BOOL CMailboxScanner::OpenAdminStore()
         FreeProws(lpRows);
     if (lpTable)
         lpTable->Release();
+    if (!m_pAdminStore && hr == MAPI_E_BUSY && IsStopRequested())
+        return FALSE; // stopped while the server was busy: nothing to tell
     if (!m_pAdminStore)
     {
         AfxMessageBox(bFoundRow ? _T("Failed to open default message store.")

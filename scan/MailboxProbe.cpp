@@ -1,5 +1,6 @@
 #include "scan/MailboxProbe.h"
 
+#include "scan/BusyPolicy.h"
 #include "scan/MailboxScanner.h"
 #include "scan/StopFlag.h"
 
@@ -34,6 +35,49 @@ BOOL CMailboxScanner::ProbeMailbox(CString strDN)
 {
     if (IsStopRequested())
         return FALSE;
+    const ProbeVerdict verdict =
+        ProbeUntilAnswered(m_busyPolicy, [&] { return ExamineMailbox(strDN); });
+    AddResult(strDN, verdict);
+    return IsStopRequested() || verdict == ProbeVerdict::None ? FALSE : TRUE;
+}
+
+void CMailboxScanner::AddResult(const CString& strDN, ProbeVerdict verdict)
+{
+    switch (verdict)
+    {
+    case ProbeVerdict::Ost:
+        m_arrOst.Add(strDN);
+        break;
+    case ProbeVerdict::NonOst:
+        m_arrNonOst.Add(strDN);
+        break;
+    case ProbeVerdict::LoginFailed:
+        m_arrErrors.Add(strDN + _T("  -Login failed."));
+        break;
+    case ProbeVerdict::NoRootContainer:
+        m_arrErrors.Add(strDN + _T("  -Failed to get Root Container"));
+        break;
+    case ProbeVerdict::NoHierarchyTable:
+        m_arrErrors.Add(strDN + _T("  -Failed to get Hierarchy Table"));
+        break;
+    case ProbeVerdict::FolderNotFound:
+        m_arrErrors.Add(strDN + _T("  -Failed to open folder."));
+        break;
+    case ProbeVerdict::ServerBusy:
+        m_arrErrors.Add(strDN + _T("  -Server busy."));
+        break;
+    case ProbeVerdict::None:
+    case ProbeVerdict::Busy:
+        break;
+    }
+}
+
+// Busy answers release what the probe holds as the failure at the same step would, and leave
+// the verdict to the caller's retry.
+ProbeVerdict CMailboxScanner::ExamineMailbox(const CString& strDN) const
+{
+    if (IsStopRequested())
+        return ProbeVerdict::None;
 
     LPMDB lpMailbox = nullptr;
     HRESULT hr = OpenMailboxStore(m_pSession, m_strServer, strDN, m_pAdminStore, &lpMailbox);
@@ -41,18 +85,17 @@ BOOL CMailboxScanner::ProbeMailbox(CString strDN)
     {
         if (lpMailbox)
             lpMailbox->Release();
-        m_arrErrors.Add(strDN + _T("  -Login failed."));
-        return FALSE;
+        return hr == MAPI_E_BUSY ? ProbeVerdict::Busy : ProbeVerdict::LoginFailed;
     }
     if (IsStopRequested())
     {
         lpMailbox->Release();
-        return FALSE;
+        return ProbeVerdict::None;
     }
 
     ULONG ulObjType = 0;
     LPUNKNOWN lpUnk = nullptr;
-    lpMailbox->OpenEntry(0, nullptr, nullptr, MAPI_BEST_ACCESS, &ulObjType, &lpUnk);
+    hr = lpMailbox->OpenEntry(0, nullptr, nullptr, MAPI_BEST_ACCESS, &ulObjType, &lpUnk);
     // The root folder comes back as a folder interface behind the plain pointer.
     LPMAPIFOLDER lpRoot = static_cast<LPMAPIFOLDER>(lpUnk);
     if (!lpRoot)
@@ -60,8 +103,7 @@ BOOL CMailboxScanner::ProbeMailbox(CString strDN)
         ULONG ulFlags = LOGOFF_NO_WAIT;
         lpMailbox->StoreLogoff(&ulFlags);
         lpMailbox->Release();
-        m_arrErrors.Add(strDN + _T("  -Failed to get Root Container"));
-        return FALSE;
+        return hr == MAPI_E_BUSY ? ProbeVerdict::Busy : ProbeVerdict::NoRootContainer;
     }
 
     LPMAPITABLE lpHierarchy = nullptr;
@@ -74,8 +116,7 @@ BOOL CMailboxScanner::ProbeMailbox(CString strDN)
         lpMailbox->StoreLogoff(&ulFlags);
         lpMailbox->Release();
         lpRoot->Release();
-        m_arrErrors.Add(strDN + _T("  -Failed to get Hierarchy Table"));
-        return FALSE;
+        return hr == MAPI_E_BUSY ? ProbeVerdict::Busy : ProbeVerdict::NoHierarchyTable;
     }
 
     SizedSPropTagArray(5, sptCols) = {
@@ -83,7 +124,7 @@ BOOL CMailboxScanner::ProbeMailbox(CString strDN)
     lpHierarchy->SetColumns(reinterpret_cast<LPSPropTagArray>(&sptCols), TBL_BATCH);
     lpHierarchy->SeekRow(BOOKMARK_BEGINNING, 0, nullptr);
 
-    BOOL bFound = FALSE;
+    ProbeVerdict verdict = ProbeVerdict::FolderNotFound;
     LPSRowSet lpRows = nullptr;
     for (;;)
     {
@@ -94,29 +135,27 @@ BOOL CMailboxScanner::ProbeMailbox(CString strDN)
             FreeProws(lpRows);
             lpRows = nullptr;
         }
-        lpHierarchy->QueryRows(1, 0, &lpRows);
+        hr = lpHierarchy->QueryRows(1, 0, &lpRows);
+        if (hr == MAPI_E_BUSY)
+        {
+            verdict = ProbeVerdict::Busy;
+            break;
+        }
         if (!lpRows || lpRows->cRows == 0)
             break;
         const SRow& row = lpRows->aRow[0];
         if (row.cValues < 2 || !IsTopFolder(row.lpProps[0]))
             continue;
-        bFound = TRUE;
-        if (CarriesOstId(row.lpProps[1]))
-            m_arrOst.Add(strDN);
-        else
-            m_arrNonOst.Add(strDN);
+        verdict = CarriesOstId(row.lpProps[1]) ? ProbeVerdict::Ost : ProbeVerdict::NonOst;
         break;
     }
     if (lpRows)
         FreeProws(lpRows);
 
-    if (!bFound)
-        m_arrErrors.Add(strDN + _T("  -Failed to open folder."));
-
     lpHierarchy->Release();
     lpRoot->Release();
     lpMailbox->Release();
-    return IsStopRequested() ? FALSE : TRUE;
+    return verdict;
 }
 
 BOOL SupportsManageStore(LPMDB lpStore)
@@ -166,9 +205,11 @@ HRESULT OpenStoreByDN(LPCWSTR lpszServerDN, LPMAPISESSION lpMAPISession, LPMDB l
                                              lppMailboxStore);
     if (hr == MAPI_E_UNKNOWN_FLAGS)
     {
-        lpMAPISession->OpenMsgStore(0, cbEntryID, lpEntryID, nullptr,
-                                    STORE_OPEN_FLAGS & ~MDB_ONLINE, lppMailboxStore);
-        hr = S_OK;
+        // Only a busy answer to the second try is passed on: it is not a failure to open.
+        hr = lpMAPISession->OpenMsgStore(0, cbEntryID, lpEntryID, nullptr,
+                                         STORE_OPEN_FLAGS & ~MDB_ONLINE, lppMailboxStore);
+        if (hr != MAPI_E_BUSY)
+            hr = S_OK;
     }
 
     MAPIFreeBuffer(lpEntryID);

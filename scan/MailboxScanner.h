@@ -4,6 +4,8 @@
 
 #include "platform/base/Base.h"
 #include "platform/mapi/Mapi.h"
+#include "scan/BusyPolicy.h"
+#include "scan/ProbeVerdict.h"
 
 class CMailboxScanner
 {
@@ -15,6 +17,14 @@ public:
 
     void SetCredentials(CString strServer, CString strUser, CString strPassword);
     void Run();
+
+    // How many mailboxes are probed at once: 1 probes one after another. Within a server's
+    // budget (Exchange's default throttling allows 20 connections per account, later ones
+    // 40), and lowered by the scan itself while the server answers busy.
+    static const int MAX_PARALLEL = 64;
+    int m_nParallel;
+    // How long the scan keeps trying a call the server answers busy.
+    DWORD m_dwBusyGiveUpMs;
 
     // Result lists, read by the worker after Run.
     CStringArray m_arrOst;
@@ -51,6 +61,12 @@ public:
     BOOL LogonExchange();
     BOOL OpenAdminStore();
     BOOL ProbeMailbox(CString strDN);
+    // One probe, changing nothing of the scanner's: what ProbeMailbox adds to the lists. Safe
+    // to call from several threads at once once the admin store is open.
+    ProbeVerdict ExamineMailbox(const CString& strDN) const;
+    void AddResult(const CString& strDN, ProbeVerdict verdict);
     HRESULT CreateTempProfile();
     HRESULT DeleteTempProfile();
+
+    CBusyPolicy m_busyPolicy;
 };

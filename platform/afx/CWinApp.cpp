@@ -2,6 +2,8 @@
 
 #include "platform/afx/AfxMessageBox.h"
 #include "platform/afx/CWnd.h"
+#include "platform/base/Diagnostics.h"
+#include "platform/base/Registry.h"
 #include "platform/win/Cursor.h"
 #include "platform/win/Module.h"
 #include "platform/win/Window.h"
@@ -10,9 +12,11 @@
 #include <QApplication>
 #include <QFileInfo>
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace
@@ -76,6 +80,58 @@ int CWinApp::Run()
 void CWinApp::SetRegistryKey(LPCTSTR lpszRegistryKey)
 {
     m_pszRegistryKey = lpszRegistryKey;
+}
+
+namespace
+{
+// A DWORD as a .reg file or a person writes it; nullopt for anything else.
+std::optional<DWORD> ParseDword(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    int base = 10;
+    for (std::string_view prefix : {"dword:", "0x", "0X"})
+    {
+        if (text.substr(0, prefix.size()) == prefix)
+        {
+            text.remove_prefix(prefix.size());
+            base = 16;
+            break;
+        }
+    }
+    DWORD value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+} // namespace
+
+UINT CWinApp::GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault)
+{
+    if (m_pszRegistryKey == nullptr || lpszSection == nullptr || lpszEntry == nullptr)
+        return static_cast<UINT>(nDefault);
+    LPCTSTR appName = m_pszAppName != nullptr ? m_pszAppName : AfxGetAppName();
+    const std::string key = "Software\\" + winplat::ToUtf8(m_pszRegistryKey) + "\\" +
+                            winplat::ToUtf8(appName) + "\\" + winplat::ToUtf8(lpszSection);
+    const std::string entry = winplat::ToUtf8(lpszEntry);
+    try
+    {
+        const auto text = winplat::CurrentUserValue(key, entry);
+        if (!text)
+            return static_cast<UINT>(nDefault);
+        if (const auto value = ParseDword(*text))
+            return *value;
+        winplat::Diagnose("GetProfileInt", entry,
+                          "\"" + *text + "\" is not a number; the default is used");
+    }
+    catch (...)
+    {
+        // An unreadable configuration leaves the program on its defaults.
+    }
+    return static_cast<UINT>(nDefault);
 }
 
 HICON CWinApp::LoadIcon(UINT nIDResource) const

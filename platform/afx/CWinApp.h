@@ -24,6 +24,11 @@ public:
     // Names the per-user settings key. The program's settings would live there; this layer
     // keeps none, so nothing is written.
     void SetRegistryKey(LPCTSTR lpszRegistryKey);
+    // A number the user set in the key <section> under
+    // HKEY_CURRENT_USER\Software\<registry key>\<application>: decimal, 0x-prefixed hexadecimal or
+    // "dword:" and eight hexadecimal digits. The default when no registry key is named, the value
+    // is not set or is not a number.
+    UINT GetProfileInt(LPCTSTR lpszSection, LPCTSTR lpszEntry, int nDefault);
     HICON LoadIcon(UINT nIDResource) const;
     HCURSOR LoadStandardCursor(LPCTSTR lpszCursorName) const;
     void BeginWaitCursor();

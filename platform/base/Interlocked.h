@@ -19,3 +19,16 @@ inline LONG InterlockedCompareExchange(LONG volatile* Destination, LONG Exchange
                                 __ATOMIC_SEQ_CST);
     return Comparand;
 }
+
+// Both return the value after the change.
+inline LONG InterlockedIncrement(LONG volatile* Addend) noexcept
+{
+    winplat::SafePoint();
+    return __atomic_add_fetch(Addend, 1, __ATOMIC_SEQ_CST);
+}
+
+inline LONG InterlockedDecrement(LONG volatile* Addend) noexcept
+{
+    winplat::SafePoint();
+    return __atomic_sub_fetch(Addend, 1, __ATOMIC_SEQ_CST);
+}

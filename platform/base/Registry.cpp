@@ -1,5 +1,7 @@
 #include "platform/base/Registry.h"
 
+#include "platform/base/PlatformConfig.h"
+
 #include <atomic>
 
 namespace winplat
@@ -17,6 +19,14 @@ void SetRegistryHooks(RegistryHooks hooks) noexcept
 {
     g_fault.store(hooks.fault);
     g_flushCurrentUser.store(hooks.flushCurrentUser);
+}
+
+std::optional<std::string> CurrentUserValue(std::string_view keyPath, std::string_view valueName)
+{
+    const auto config = PlatformConfig::Current();
+    if (config == nullptr)
+        return std::nullopt;
+    return config->Get("HKEY_CURRENT_USER\\" + std::string(keyPath), valueName);
 }
 
 } // namespace winplat

@@ -4,6 +4,10 @@
 
 #include "platform/base/WinTypes.h"
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 struct HKEY__;
 using HKEY = HKEY__*;
 using PHKEY = HKEY*;
@@ -34,5 +38,10 @@ struct RegistryHooks
 
 // Replaces the hooks; safe to call again and from any thread.
 void SetRegistryHooks(RegistryHooks hooks) noexcept;
+
+// A per-user value as the user set it, in the platform configuration's section named after the
+// key ("[HKEY_CURRENT_USER\Software\Maker\Program\Settings]"); nullopt when it is not set.
+// The key's path is compared without regard to case, as the registry's.
+std::optional<std::string> CurrentUserValue(std::string_view keyPath, std::string_view valueName);
 
 } // namespace winplat

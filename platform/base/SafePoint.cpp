@@ -27,23 +27,61 @@ DWORD SuspendGate::Resume()
     return before;
 }
 
+bool SuspendGate::IsOpen() const noexcept
+{
+    for (const SuspendGate* g = this; g != nullptr; g = g->m_outer)
+    {
+        if (g->m_count.load(std::memory_order_relaxed) != 0)
+            return false;
+    }
+    return true;
+}
+
 void SuspendGate::Pass()
 {
-    // The unlocked look keeps the common case, an open gate, free of the mutex.
-    if (m_count.load(std::memory_order_relaxed) == 0)
+    // The unlocked look keeps the common case, every gate open, free of the mutexes.
+    if (IsOpen())
         return;
+    // An outer gate may close again while this thread waits at another: go round until one
+    // whole pass found every gate open.
+    for (bool held = true; held;)
+    {
+        held = false;
+        for (SuspendGate* g = m_outer; g != nullptr; g = g->m_outer)
+            held = g->Hold(false) || held;
+        held = Hold(true) || held;
+    }
+}
+
+bool SuspendGate::Hold(bool owner)
+{
+    if (m_count.load(std::memory_order_relaxed) == 0)
+        return false;
     std::unique_lock lock(m_mutex);
     if (m_count.load(std::memory_order_relaxed) == 0)
-        return;
-    m_parked = true;
+        return false;
+    if (owner)
+        m_parked = true;
+    else
+        ++m_parkedInside;
     m_resumed.wait(lock, [this] { return m_count.load(std::memory_order_relaxed) == 0; });
-    m_parked = false;
+    if (owner)
+        m_parked = false;
+    else
+        --m_parkedInside;
+    return true;
 }
 
 bool SuspendGate::IsParked() const
 {
     std::lock_guard lock(m_mutex);
     return m_parked;
+}
+
+int SuspendGate::ParkedThreads() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_parkedInside + (m_parked ? 1 : 0);
 }
 
 void SetCurrentThreadGate(SuspendGate* gate) noexcept

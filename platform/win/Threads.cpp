@@ -18,8 +18,15 @@ namespace winplat
 namespace
 {
 
-struct ThreadObject
+struct ThreadObject : std::enable_shared_from_this<ThreadObject>
 {
+    // A thread started by another thread of the layer is suspended with it.
+    explicit ThreadObject(std::shared_ptr<ThreadObject> startedBy)
+        : starter(std::move(startedBy)), gate(starter ? &starter->gate : nullptr)
+    {
+    }
+
+    const std::shared_ptr<ThreadObject> starter; // keeps the outer gate alive
     SuspendGate gate;
     std::mutex mutex;
     std::condition_variable endedCv;
@@ -42,8 +49,15 @@ DWORD& CurrentId()
     return id;
 }
 
+ThreadObject*& CurrentThread()
+{
+    thread_local ThreadObject* current = nullptr;
+    return current;
+}
+
 void Run(const std::shared_ptr<ThreadObject>& t, LPTHREAD_START_ROUTINE start, LPVOID param)
 {
+    CurrentThread() = t.get();
     SetCurrentThreadGate(&t->gate);
     t->gate.Pass(); // created suspended: wait for the first resume
     DWORD rc = 0;
@@ -56,6 +70,7 @@ void Run(const std::shared_ptr<ThreadObject>& t, LPTHREAD_START_ROUTINE start, L
         Diagnose("CreateThread", "", "thread ended with an exception");
     }
     SetCurrentThreadGate(nullptr);
+    CurrentThread() = nullptr;
     {
         std::lock_guard lock(t->mutex);
         t->ended = true;
@@ -73,6 +88,19 @@ bool IsThreadParked(HANDLE hThread) noexcept
     return t != nullptr && t->gate.IsParked();
 }
 
+int ParkedThreads(HANDLE hThread) noexcept
+{
+    try
+    {
+        const auto t = Threads().Find(hThread);
+        return t != nullptr ? t->gate.ParkedThreads() : 0;
+    }
+    catch (...)
+    {
+        return 0;
+    }
+}
+
 } // namespace winplat
 
 using winplat::ThreadObject;
@@ -86,7 +114,8 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStar
         return nullptr;
     try
     {
-        auto t = std::make_shared<ThreadObject>();
+        ThreadObject* starter = winplat::CurrentThread();
+        auto t = std::make_shared<ThreadObject>(starter ? starter->shared_from_this() : nullptr);
         if ((dwCreationFlags & CREATE_SUSPENDED) != 0)
             t->gate.Suspend();
         const DWORD id = winplat::g_nextThreadId.fetch_add(1);
@@ -211,4 +240,23 @@ DWORD GetCurrentThreadId() noexcept
     if (id == 0)
         id = winplat::g_nextThreadId.fetch_add(1);
     return id;
+}
+
+void Sleep(DWORD dwMilliseconds) noexcept
+{
+    winplat::SafePoint();
+    if (dwMilliseconds == INFINITE)
+    {
+        for (;;)
+            std::this_thread::sleep_for(std::chrono::hours(24));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(dwMilliseconds));
+}
+
+ULONGLONG GetTickCount64() noexcept
+{
+    // The steady clock never goes back when the wall clock is set.
+    return static_cast<ULONGLONG>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now().time_since_epoch())
+                                      .count());
 }

@@ -32,9 +32,16 @@ BOOL GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode) noexcept;
 BOOL SetThreadPriority(HANDLE hThread, int nPriority) noexcept;
 BOOL CloseHandle(HANDLE hObject) noexcept;
 DWORD GetCurrentThreadId() noexcept;
+// A safe point, then a wait of at least the time given.
+void Sleep(DWORD dwMilliseconds) noexcept;
+// Milliseconds on a clock that never goes back.
+ULONGLONG GetTickCount64() noexcept;
 
 namespace winplat
 {
 // For tests: true while the thread is suspended and stopped at a safe point.
 bool IsThreadParked(HANDLE hThread) noexcept;
+// For tests: how many threads are stopped at the thread's gate, counting the thread itself and
+// the threads it started.
+int ParkedThreads(HANDLE hThread) noexcept;
 } // namespace winplat

@@ -39,6 +39,16 @@ namespace
 const std::string kMachine = "[machine]\nnetbios_domain = CORP\ndns_domain = corp.example.test\n"
                              "domain_controllers = DC01\ndns_server = 127.0.0.1:1\n";
 constexpr auto kBound = std::chrono::seconds(60);
+// Two registry keys of the program, each with its own number of parallel probes.
+constexpr const char16_t* kOneByOne = u"One By One";
+constexpr const char16_t* kFourAtOnce = u"Four At Once";
+
+std::string ParallelProbesSection(const std::u16string& registryKey, int nParallel)
+{
+    return "[HKEY_CURRENT_USER\\Software\\" + winplat::ToUtf8(registryKey) + "\\" +
+           winplat::ToUtf8(AfxGetAppName()) +
+           "\\Settings]\nParallelProbes = " + std::to_string(nParallel) + "\n";
+}
 
 struct Column
 {
@@ -143,7 +153,8 @@ protected:
             "[hosts]\nEXCH01 = " + at + "\nEXCH02 = " + at + "\nDC01 = " + at +
             "\n[directory]\nca_file = " + s_server->CaFile() + "\ntimeout_seconds = 10\n" +
             kMachine + "[messaging]\nprofiles = " + s_dir->Path() +
-            "/profiles.db\n[exchange EXCH01]\nstore = " + store + "\n");
+            "/profiles.db\n[exchange EXCH01]\nstore = " + store + "\n" +
+            ParallelProbesSection(kOneByOne, 1) + ParallelProbesSection(kFourAtOnce, 4));
     }
     static void TearDownTestSuite()
     {
@@ -157,6 +168,8 @@ protected:
     void SetUp() override
     {
         ASSERT_NE(s_server, nullptr);
+        // One probe after another unless a test asks for more.
+        m_app.SetRegistryKey(kOneByOne);
         MapiFaults::Clear();
         g_nStopScan = 0;
         automation::SetMessageBoxHandler(
@@ -254,18 +267,29 @@ protected:
         return code;
     }
 
-    // Holds the worker at its n-th mailbox store until a stop is asked for or release holds.
-    void HoldWorkerAtMailbox(unsigned n, std::function<bool()> release = {})
+    // Holds the worker at its n-th mailbox store until a stop is asked for or release holds;
+    // with probes in parallel, each probing thread at the next store it opens.
+    void HoldWorkerAtMailbox(unsigned n, std::function<bool()> release = {}, int nThreads = 1)
     {
         m_reached = false;
-        MapiFaults::OnCall(
-            "IMAPISession::OpenMsgStore",
-            [this, release]
-            {
-                m_reached = true;
-                WorkerWaitsFor([&] { return IsStopRequested() || (release && release()); });
-            },
-            n);
+        m_nHeld = 0;
+        for (int i = 0; i < nThreads; ++i)
+        {
+            MapiFaults::OnCall(
+                "IMAPISession::OpenMsgStore",
+                [this, release, nThreads]
+                {
+                    m_reached = ++m_nHeld == nThreads;
+                    WorkerWaitsFor([&] { return IsStopRequested() || (release && release()); });
+                },
+                n + static_cast<unsigned>(i));
+        }
+    }
+
+    // Whether the worker and every probe thread it started stand at a safe point.
+    bool ProbesParked(int nThreads)
+    {
+        return winplat::ParkedThreads(m_dlg->m_pScanThread->m_hThread) == nThreads;
     }
 
     static TempDir* s_dir;
@@ -283,6 +307,8 @@ protected:
     bool m_mainEnabledDuringScan = true;
     bool m_generateRespondedDuringScan = true;
     std::atomic<bool> m_reached{false};
+    std::atomic<int> m_nHeld{0};
+    CWinApp m_app;
     std::mutex m_mutex;
     std::vector<std::u16string> m_boxes;
 };
@@ -374,6 +400,7 @@ struct StopCase
     const char* name;
     bool pauseFirst;
     bool bySystemClose; // Alt+F4 on the progress dialog instead of the Stop button
+    int nParallel = 1;
 };
 
 void PrintTo(const StopCase& c, std::ostream* os)
@@ -390,7 +417,8 @@ protected:
     {
         const StopCase& c = GetParam();
         std::atomic<bool> pauseClicked{false};
-        HoldWorkerAtMailbox(5, [&] { return pauseClicked.load(); });
+        HoldWorkerAtMailbox(
+            5, [&] { return pauseClicked.load(); }, c.nParallel);
         m_onProgress = [&](HWND prog)
         {
             EXPECT_TRUE(guitest::WaitUntil([&] { return m_reached.load(); }, kBound));
@@ -398,8 +426,7 @@ protected:
             {
                 EXPECT_TRUE(automation::Click(GetDlgItem(prog, IDC_PAUSE)));
                 pauseClicked = true;
-                EXPECT_TRUE(guitest::WaitUntil(
-                    [&] { return winplat::IsThreadParked(dlg.m_pScanThread->m_hThread); }, kBound));
+                EXPECT_TRUE(guitest::WaitUntil([&] { return ProbesParked(c.nParallel); }, kBound));
             }
             if (c.bySystemClose)
                 EXPECT_TRUE(automation::PressKey(VK_F4, prog, true));
@@ -420,6 +447,8 @@ protected:
 
 TEST_P(ScanStop, LeavesTheListsExactlyAsBefore)
 {
+    if (GetParam().nParallel == 4)
+        m_app.SetRegistryKey(kFourAtOnce);
     Lists empty, afterFirstStop, completed, afterSecondStop;
     std::u16string pauseTextAfterStop;
     RunMain(
@@ -457,7 +486,10 @@ INSTANTIATE_TEST_SUITE_P(Ways, ScanStop,
                          testing::Values(StopCase{"StopButton", false, false},
                                          StopCase{"StopWhilePaused", true, false},
                                          StopCase{"SystemClose", false, true},
-                                         StopCase{"SystemCloseWhilePaused", true, true}),
+                                         StopCase{"SystemCloseWhilePaused", true, true},
+                                         StopCase{"FourAtOnceStopButton", false, false, 4},
+                                         StopCase{"FourAtOnceStopWhilePaused", true, false, 4},
+                                         StopCase{"FourAtOnceSystemClose", false, true, 4}),
                          [](const testing::TestParamInfo<StopCase>& i) { return i.param.name; });
 
 namespace
@@ -507,12 +539,21 @@ TEST_F(ScanControl, StopWhileTheListsFillNeitherDeadlocksNorLeavesAPartialList)
 
 // ---- Pause ----
 
-TEST_F(ScanControl, PausedWorkerMakesNoProgressUntilResumed)
+class ScanPause : public ScanControl, public testing::WithParamInterface<int>
 {
+};
+
+// Every probe thread stops at its next call, and none calls the server until Resume.
+TEST_P(ScanPause, PausedWorkerMakesNoProgressUntilResumed)
+{
+    const int nParallel = GetParam();
+    if (nParallel == 4)
+        m_app.SetRegistryKey(kFourAtOnce);
     MapiFaults::Record(true);
     std::atomic<bool> pauseClicked{false};
-    HoldWorkerAtMailbox(5, [&] { return pauseClicked.load(); });
-    unsigned opensWhenParked = 0, opensLater = 0;
+    HoldWorkerAtMailbox(
+        5, [&] { return pauseClicked.load(); }, nParallel);
+    size_t callsWhenParked = 0, callsLater = 0;
     bool stillParked = false;
     std::u16string pausedText, resumedText;
     Lists result;
@@ -522,13 +563,12 @@ TEST_F(ScanControl, PausedWorkerMakesNoProgressUntilResumed)
         ASSERT_TRUE(automation::Click(GetDlgItem(prog, IDC_PAUSE)));
         pausedText = automation::GetText(GetDlgItem(prog, IDC_PAUSE));
         pauseClicked = true;
-        const HANDLE worker = m_dlg->m_pScanThread->m_hThread;
-        ASSERT_TRUE(guitest::WaitUntil([&] { return winplat::IsThreadParked(worker); }, kBound));
-        opensWhenParked = MapiFaults::CallCount("OpenMsgStore");
+        ASSERT_TRUE(guitest::WaitUntil([&] { return ProbesParked(nParallel); }, kBound));
+        callsWhenParked = MapiFaults::Calls().size();
         // The user-interface thread stays free meanwhile: this loop serves it.
         guitest::WaitUntil([] { return false; }, std::chrono::milliseconds(300));
-        opensLater = MapiFaults::CallCount("OpenMsgStore");
-        stillParked = winplat::IsThreadParked(worker);
+        callsLater = MapiFaults::Calls().size();
+        stillParked = ProbesParked(nParallel);
         ASSERT_TRUE(automation::Click(GetDlgItem(prog, IDC_PAUSE)));
         resumedText = automation::GetText(GetDlgItem(prog, IDC_PAUSE));
     };
@@ -540,11 +580,15 @@ TEST_F(ScanControl, PausedWorkerMakesNoProgressUntilResumed)
         });
     EXPECT_EQ(pausedText, u"Resume");
     EXPECT_EQ(resumedText, u"Pause");
-    EXPECT_GE(opensWhenParked, 5u);
-    EXPECT_EQ(opensLater, opensWhenParked);
+    EXPECT_GE(MapiFaults::CallCount("OpenMsgStore"), 5u + static_cast<unsigned>(nParallel));
+    EXPECT_EQ(callsLater, callsWhenParked);
     EXPECT_TRUE(stillParked);
     EXPECT_EQ(result, Expected()); // the scan went on from where it stood
 }
+
+INSTANTIATE_TEST_SUITE_P(Probes, ScanPause, testing::Values(1, 4),
+                         [](const testing::TestParamInfo<int>& i)
+                         { return i.param == 1 ? "OneByOne" : "FourAtOnce"; });
 
 // Enter and Escape neither press Pause or Stop nor end the progress dialog.
 TEST_F(ScanControl, EnterAndEscapeLeaveTheProgressDialogAlone)

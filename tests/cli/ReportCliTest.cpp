@@ -274,6 +274,14 @@ std::vector<std::string> Without(const std::string& option)
     return args;
 }
 
+// The slow probes of the progress tests take their time one after another, so that the bar
+// is redrawn several times.
+std::vector<std::string> OneByOne(std::vector<std::string> argv)
+{
+    argv.insert(argv.end(), {"--parallel", "1"});
+    return argv;
+}
+
 std::vector<std::string> With(std::vector<std::string> more)
 {
     std::vector<std::string> args = kRequired;
@@ -361,7 +369,15 @@ INSTANTIATE_TEST_SUITE_P(
                     "Secret1!",
                     0,
                     0,
-                    "complete:"}),
+                    "complete:"},
+        OptionsCase{"parallel_zero", With({"--parallel", "0"}), "Secret1!", 0, 2,
+                    "error: --parallel takes a number from 1 to 64, not '0'"},
+        OptionsCase{"parallel_above_64", With({"--parallel=65"}), "Secret1!", 0, 2, "not '65'"},
+        OptionsCase{"parallel_not_a_number", With({"--parallel", "8x"}), "Secret1!", 0, 2,
+                    "not '8x'"},
+        OptionsCase{"parallel_signed", With({"--parallel=+8"}), "Secret1!", 0, 2, "not '+8'"},
+        OptionsCase{"parallel_one", With({"--parallel", "1"}), "Secret1!", 0, 0, "complete:"},
+        OptionsCase{"parallel_sixty_four", With({"--parallel=64"}), "Secret1!", 0, 0, "complete:"}),
     [](const auto& info) { return info.param.name; });
 
 // ---- Runs ----
@@ -489,7 +505,7 @@ TEST_F(ReportCli, ProgressOnATerminalIsOneRedrawnLine)
     env.push_back("QM_TEST_PROBE_DELAY_MS=15");
     env.push_back("TERM=xterm");
     CliChild child;
-    ASSERT_TRUE(child.Start(Command(QM_SLOW_REPORT), env, ErrorOutput::Terminal));
+    ASSERT_TRUE(child.Start(OneByOne(Command(QM_SLOW_REPORT)), env, ErrorOutput::Terminal));
     ASSERT_EQ(child.Wait(), 0) << child.Err();
     ExpectReportsOf(*s_org);
 
@@ -512,7 +528,7 @@ TEST_F(ReportCli, ProgressOnAPipeIsALineAtEveryTenth)
     std::vector<std::string> env = CronEnvironment();
     env.push_back("QM_TEST_PROBE_DELAY_MS=15");
     CliChild child;
-    ASSERT_TRUE(child.Start(Command(QM_SLOW_REPORT), env));
+    ASSERT_TRUE(child.Start(OneByOne(Command(QM_SLOW_REPORT)), env));
     ASSERT_EQ(child.Wait(), 0) << child.Err();
     const std::string& err = child.Err();
     EXPECT_EQ(err.find('\r'), std::string::npos) << err;
