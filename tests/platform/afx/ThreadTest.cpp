@@ -132,3 +132,77 @@ TEST(Threads, SelfDeletingFrameworkThreadRunsAtOnce)
     EXPECT_TRUE(guitest::WaitUntil([] { return g_ran.load(); }));
     EXPECT_EQ(AfxBeginThread(nullptr, nullptr), nullptr);
 }
+
+namespace
+{
+
+// A thread of the layer that starts helpers counting, counts itself, and waits for them.
+struct Starter
+{
+    static constexpr int kHelpers = 3;
+    Counter counters[kHelpers + 1];
+    volatile LONG helpersStarted = 0;
+};
+
+DWORD StartHelpersAndCount(LPVOID p)
+{
+    auto* s = static_cast<Starter*>(p);
+    HANDLE helpers[Starter::kHelpers] = {};
+    for (int i = 0; i < Starter::kHelpers; ++i)
+        helpers[i] = CreateThread(nullptr, 0, &CountUntilStopped, &s->counters[i + 1], 0, nullptr);
+    InterlockedExchange(&s->helpersStarted, 1);
+    CountUntilStopped(&s->counters[0]);
+    for (HANDLE h : helpers)
+    {
+        WaitForSingleObject(h, INFINITE);
+        CloseHandle(h);
+    }
+    return 0;
+}
+
+} // namespace
+
+// Threads started by a thread work on its behalf: suspending it holds them too, each at its
+// own next safe point, and resuming it lets them all go on.
+TEST(Threads, SuspendingAStarterHoldsItsHelpers)
+{
+    Starter s;
+    const HANDLE h = CreateThread(nullptr, 0, &StartHelpersAndCount, &s, 0, nullptr);
+    ASSERT_NE(h, nullptr);
+    while (InterlockedCompareExchange(&s.helpersStarted, 0, 0) == 0)
+        std::this_thread::yield();
+    for (Counter& c : s.counters)
+        while (Steps(c) < 100)
+            std::this_thread::yield();
+
+    EXPECT_EQ(SuspendThread(h), 0u);
+    while (winplat::ParkedThreads(h) != Starter::kHelpers + 1)
+        std::this_thread::yield();
+    LONG parkedAt[Starter::kHelpers + 1] = {};
+    for (int i = 0; i <= Starter::kHelpers; ++i)
+        parkedAt[i] = Steps(s.counters[i]);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (int i = 0; i <= Starter::kHelpers; ++i)
+        EXPECT_EQ(Steps(s.counters[i]), parkedAt[i]) << "thread " << i;
+    EXPECT_TRUE(winplat::IsThreadParked(h));
+
+    EXPECT_EQ(ResumeThread(h), 1u);
+    for (int i = 0; i <= Starter::kHelpers; ++i)
+        while (Steps(s.counters[i]) < parkedAt[i] + 1000)
+            std::this_thread::yield();
+    EXPECT_EQ(winplat::ParkedThreads(h), 0);
+
+    for (Counter& c : s.counters)
+        InterlockedExchange(&c.stop, 1);
+    EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+    EXPECT_TRUE(CloseHandle(h));
+}
+
+TEST(Threads, SleepWaitsAtLeastItsTimeOnAClockThatNeverGoesBack)
+{
+    const ULONGLONG before = GetTickCount64();
+    const auto start = std::chrono::steady_clock::now();
+    Sleep(30);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(30));
+    EXPECT_GE(GetTickCount64() - before, 30u);
+}
