@@ -12,6 +12,7 @@
 #include "platform/mapi/StoreEntryId.h"
 #include "platform/mapi/UnsupportedProps.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -92,7 +93,7 @@ private:
     std::shared_ptr<const ExchangeServer> m_server;
     std::optional<MailboxRecord> m_mailbox;
     StoreEntryId m_id;
-    bool m_loggedOff = false;
+    std::atomic<bool> m_loggedOff{false}; // threads may share one store
 };
 
 } // namespace winplat::mapi
