@@ -75,6 +75,12 @@ HRESULT Folder::Usable() const noexcept
     return m_session->LoggedOff() ? MAPI_E_END_OF_SESSION : S_OK;
 }
 
+std::function<HRESULT()> Folder::ServerRoundTrip() const
+{
+    return [session = m_session, server = m_server]
+    { return session->RoundTrip(server->settings); };
+}
+
 std::vector<PropValue> Folder::Props() const
 {
     return {
@@ -102,14 +108,21 @@ HRESULT Folder::GetProps(LPSPropTagArray lpPropTagArray, ULONG ulFlags, ULONG* l
                          LPSPropValue* lppPropArray)
 {
     return GetMadeProps(
-        "IMAPIFolder::GetProps", [this] { return Usable(); }, [this] { return Props(); },
-        lpPropTagArray, ulFlags, lpcValues, lppPropArray);
+        "IMAPIFolder::GetProps",
+        [this]
+        {
+            HRESULT hr = Usable();
+            return FAILED(hr) ? hr : m_session->RoundTrip(m_server->settings);
+        },
+        [this] { return Props(); }, lpPropTagArray, ulFlags, lpcValues, lppPropArray);
 }
 
 HRESULT Folder::GetPropList(ULONG ulFlags, LPSPropTagArray* lppPropTagArray)
 {
     if (lppPropTagArray)
         *lppPropTagArray = nullptr;
+    if (HRESULT hr = m_session->RoundTrip(m_server->settings); FAILED(hr))
+        return hr;
     return Guarded(
         "Folder::GetPropList",
         [&]() -> HRESULT { return GetPropListFrom(Props(), ulFlags, lppPropTagArray); },
@@ -128,8 +141,11 @@ HRESULT Folder::GetContentsTable(ULONG ulFlags, LPMAPITABLE* lppTable)
         return hr;
     if ((ulFlags & ~kTableFlags) != 0)
         return MAPI_E_UNKNOWN_FLAGS;
+    if (FAILED(hr = m_session->RoundTrip(m_server->settings)))
+        return hr;
     // A root folder holds folders, never messages.
     TableOptions options;
+    options.roundTrip = ServerRoundTrip();
     options.unicode = (ulFlags & MAPI_UNICODE) != 0;
     options.columns = {PR_ENTRYID, options.unicode ? PR_DISPLAY_NAME_W : PR_DISPLAY_NAME_A};
     return MemoryTable::Create(std::make_shared<const std::vector<Row>>(), std::move(options),
@@ -148,6 +164,8 @@ HRESULT Folder::GetHierarchyTable(ULONG ulFlags, LPMAPITABLE* lppTable)
         return hr;
     if ((ulFlags & ~kTableFlags) != 0)
         return MAPI_E_UNKNOWN_FLAGS;
+    if (FAILED(hr = m_session->RoundTrip(m_server->settings)))
+        return hr;
     return Guarded(
         "Folder::GetHierarchyTable",
         [&]() -> HRESULT
@@ -169,6 +187,7 @@ HRESULT Folder::GetHierarchyTable(ULONG ulFlags, LPMAPITABLE* lppTable)
             TableOptions options;
             options.unicode = (ulFlags & MAPI_UNICODE) != 0;
             options.binaryLimit = m_server->settings.maxRowBinary;
+            options.roundTrip = ServerRoundTrip();
             options.columns = {options.unicode ? PR_DISPLAY_NAME_W : PR_DISPLAY_NAME_A,
                                PR_INSTANCE_KEY, PR_SUBFOLDERS, PR_CONTAINER_FLAGS, PR_FOLDER_TYPE};
             return MemoryTable::Create(std::move(rows), std::move(options), lppTable);

@@ -10,6 +10,7 @@
 #include "platform/mapi/SessionContext.h"
 #include "platform/mapi/UnsupportedProps.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -76,6 +77,8 @@ private:
 
     [[nodiscard]] HRESULT Usable() const noexcept;
     std::vector<PropValue> Props() const;
+    // For the folder's tables: their calls go to the folder's server too.
+    std::function<HRESULT()> ServerRoundTrip() const;
 
     LiveObject m_live{MapiObject::Folder};
     CComPtr<IMsgStore> m_store;

@@ -1,16 +1,17 @@
-// Read access to one mail store database (layout in MailStoreSchema.h).
+// Read access to one mail store database (layout in MailStoreSchema.h), from any number of
+// threads at once.
 //
-// A scan asks for mailbox after mailbox. Mailboxes and their root-folder rows are read with
-// cursors that move forward while mailboxes are asked for in store order (as a directory
-// listing them in creation order asks for them), so that a large scan reads the store
-// sequentially; a mailbox asked for out of order is sought in the DN index.
+// Each call borrows one of a few read connections (MailStoreReader), so that as many threads
+// as there are processors read the store side by side; a thread finds a connection busy only
+// when more threads than that read at the same moment, and then waits for one. A single
+// thread keeps getting the same connection, and with it the connection's forward-moving
+// cursors. All connections are opened together and each holds its read transaction for its
+// whole life: every one of them sees the store as it was when it was opened.
 #pragma once
 
-#include "platform/mapi/Restriction.h"
-#include "platform/mapi/SqliteDb.h"
-#include "platform/mapi/SqliteStatement.h"
+#include "platform/mapi/MailStoreReader.h"
 
-#include <cstdint>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -19,18 +20,6 @@
 
 namespace winplat::mapi
 {
-
-struct MailboxRecord
-{
-    std::int64_t id = 0;
-    std::string dnKey; // the DN in lower case, UTF-8
-    HRESULT openResult = S_OK;
-    HRESULT rootResult = S_OK;
-    HRESULT hierarchyResult = S_OK;
-    // Filled by ResolveAccount only.
-    std::string dn;
-    std::string displayName;
-};
 
 class MailStoreDb
 {
@@ -48,32 +37,19 @@ public:
     [[nodiscard]] HRESULT RootFolderRows(std::int64_t mailbox, std::vector<Row>* rows) noexcept;
 
     // The DN index key of a DN: SQLite's lower(), which folds ASCII letters only.
-    static std::string KeyOf(std::string_view dn);
+    static std::string KeyOf(std::string_view dn) { return MailStoreReader::KeyOf(dn); }
+
+    // How many read connections a store gets.
+    static size_t ReaderCount() noexcept;
 
 private:
-    [[nodiscard]] HRESULT SeekMailboxes(std::int64_t from);
-    [[nodiscard]] HRESULT StepMailboxes();
-    [[nodiscard]] HRESULT FindByKey(const std::string& key, MailboxRecord* out);
-    [[nodiscard]] HRESULT SeekFolders(std::int64_t mailbox);
-    void ReadFolderRow(Row& row);
+    // Runs the read on a connection no other thread uses meanwhile.
+    template <typename Read> HRESULT WithReader(Read read) noexcept;
 
     std::mutex m_mutex;
-    SqliteDb m_db;
-    SqliteStatement m_byAlias;
-    SqliteStatement m_byKey;
-    SqliteStatement m_displayName;
-    SqliteStatement m_mailboxes;
-    SqliteStatement m_folders;
-    // The mailbox cursor and the row it stands on.
-    bool m_mailboxesValid = false;
-    bool m_mailboxesAtEnd = false;
-    MailboxRecord m_current;
-    // The folder cursor: positioned on a row of mailbox m_cursorMailbox, or at the end. The
-    // rows of every mailbox below m_cursorNext have been passed.
-    bool m_cursorValid = false;
-    bool m_cursorAtEnd = false;
-    std::int64_t m_cursorNext = 0;
-    std::int64_t m_cursorMailbox = 0;
+    std::condition_variable m_returned;
+    std::vector<std::unique_ptr<MailStoreReader>> m_readers; // all of them
+    std::vector<MailStoreReader*> m_idle;                    // those lent to nobody
 };
 
 } // namespace winplat::mapi

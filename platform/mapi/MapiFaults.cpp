@@ -47,6 +47,9 @@ struct Hooks
     bool recording = false;
     std::array<std::atomic<long>, kKinds> live{};
     std::atomic<long> allocations{0};
+    std::atomic<unsigned long long> remoteCalls{0};
+    std::atomic<unsigned long long> busyAnswers{0};
+    std::atomic<long> peakOpenStores{0};
 };
 
 Hooks& TheHooks()
@@ -111,6 +114,9 @@ void MapiFaults::Clear()
     h.calls.clear();
     h.recording = false;
     UpdateActive(h);
+    h.remoteCalls.store(0);
+    h.busyAnswers.store(0);
+    h.peakOpenStores.store(0);
 }
 
 void MapiFaults::Record(bool on)
@@ -157,6 +163,21 @@ long MapiFaults::LiveObjects(MapiObject kind)
 long MapiFaults::LiveAllocations()
 {
     return TheHooks().allocations.load();
+}
+
+unsigned long long MapiFaults::RemoteCalls()
+{
+    return TheHooks().remoteCalls.load();
+}
+
+unsigned long long MapiFaults::BusyAnswers()
+{
+    return TheHooks().busyAnswers.load();
+}
+
+long MapiFaults::PeakOpenStores()
+{
+    return TheHooks().peakOpenStores.load();
 }
 
 bool MapiFaults::Hit(const char* operation, ULONG flags, HRESULT* result, std::string_view detail)
@@ -216,6 +237,27 @@ void MapiFaults::ObjectDestroyed(MapiObject kind) noexcept
 void MapiFaults::AllocationCountChanged(long delta) noexcept
 {
     TheHooks().allocations.fetch_add(delta, std::memory_order_relaxed);
+}
+
+void MapiFaults::RemoteCallAnswered(bool busy) noexcept
+{
+    TheHooks().remoteCalls.fetch_add(1, std::memory_order_relaxed);
+    if (busy)
+        BusyAnswered();
+}
+
+void MapiFaults::BusyAnswered() noexcept
+{
+    TheHooks().busyAnswers.fetch_add(1, std::memory_order_relaxed);
+}
+
+void MapiFaults::StoresHeldOpen(long count) noexcept
+{
+    std::atomic<long>& peak = TheHooks().peakOpenStores;
+    long seen = peak.load(std::memory_order_relaxed);
+    while (count > seen && !peak.compare_exchange_weak(seen, count, std::memory_order_relaxed))
+    {
+    }
 }
 
 } // namespace winplat::mapi

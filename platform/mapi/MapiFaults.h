@@ -85,12 +85,23 @@ public:
     // How many MAPIInitialize calls are not yet matched by MAPIUninitialize.
     static long InitCount();
 
+    // What the Exchange stand-in answered since the last Clear, from any thread: the calls
+    // that went to a server (those answered MAPI_E_BUSY included; a call hit by a fault never
+    // gets there), the MAPI_E_BUSY answers of a busy server or of a session at its
+    // max_connections, and the most stores one session held open at once.
+    static unsigned long long RemoteCalls();
+    static unsigned long long BusyAnswers();
+    static long PeakOpenStores();
+
     // For the layer: records the call and answers whether a fault hits it.
     [[nodiscard]] static bool Hit(const char* operation, ULONG flags, HRESULT* result,
                                   std::string_view detail = {});
     static void ObjectCreated(MapiObject kind) noexcept;
     static void ObjectDestroyed(MapiObject kind) noexcept;
     static void AllocationCountChanged(long delta) noexcept;
+    static void RemoteCallAnswered(bool busy) noexcept;
+    static void BusyAnswered() noexcept;
+    static void StoresHeldOpen(long count) noexcept;
 };
 
 } // namespace winplat::mapi

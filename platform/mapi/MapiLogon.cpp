@@ -54,6 +54,8 @@ HRESULT AddExchangeService(SessionContext& context, const std::vector<PropValue>
     std::shared_ptr<const ExchangeServer> exchange;
     if (HRESULT hr = context.Server(server, &exchange); FAILED(hr))
         return hr;
+    if (HRESULT hr = context.RoundTrip(exchange->settings); FAILED(hr))
+        return hr;
     if (FAILED(exchange->settings.logonResult))
         return exchange->settings.logonResult;
     MailboxRecord own;

@@ -70,6 +70,11 @@ void MemoryTable::ResetView()
     m_bookmarks.clear();
 }
 
+HRESULT MemoryTable::RoundTrip() const
+{
+    return m_options.roundTrip ? m_options.roundTrip() : S_OK;
+}
+
 PropValue MemoryTable::ColumnValue(const Row& row, ULONG column) const
 {
     if (column == PR_NULL)
@@ -196,6 +201,8 @@ HRESULT MemoryTable::SetColumns(LPSPropTagArray lpPropTagArray, ULONG ulFlags)
         return MAPI_E_INVALID_PARAMETER;
     if ((ulFlags & ~kBatchFlags) != 0)
         return MAPI_E_UNKNOWN_FLAGS;
+    if ((ulFlags & TBL_BATCH) == 0 && FAILED(hr = RoundTrip()))
+        return hr;
     return Guarded(
         "MemoryTable::SetColumns",
         [&]() -> HRESULT
@@ -249,6 +256,8 @@ HRESULT MemoryTable::GetRowCount(ULONG ulFlags, ULONG* lpulCount)
         return MAPI_E_INVALID_PARAMETER;
     if (ulFlags != 0)
         return MAPI_E_UNKNOWN_FLAGS;
+    if (FAILED(hr = RoundTrip()))
+        return hr;
     *lpulCount = static_cast<ULONG>(m_view.size());
     return S_OK;
 }
@@ -263,6 +272,9 @@ HRESULT MemoryTable::SeekRow(BOOKMARK bkOrigin, LONG lRowCount, LONG* lplRowsSou
     size_t origin = 0;
     if (HRESULT r = Position(bkOrigin, &origin); FAILED(r))
         return r;
+    // Back to the beginning needs nothing from the server.
+    if ((bkOrigin != BOOKMARK_BEGINNING || lRowCount != 0) && FAILED(hr = RoundTrip()))
+        return hr;
     long long target = static_cast<long long>(origin) + lRowCount;
     target = std::clamp<long long>(target, 0, static_cast<long long>(m_view.size()));
     if (lplRowsSought)
@@ -312,6 +324,8 @@ HRESULT MemoryTable::FindRow(LPSRestriction lpRestriction, BOOKMARK bkOrigin, UL
     std::unique_ptr<Restriction> res;
     if (HRESULT r = Restriction::Copy(*lpRestriction, &res); FAILED(r))
         return r;
+    if (FAILED(hr = RoundTrip()))
+        return hr;
     if (ulFlags & DIR_BACKWARD)
     {
         for (size_t i = origin; i-- > 0;)
@@ -350,6 +364,8 @@ HRESULT MemoryTable::Restrict(LPSRestriction lpRestriction, ULONG ulFlags)
         if (HRESULT r = Restriction::Copy(*lpRestriction, &res); FAILED(r))
             return r;
     }
+    if ((ulFlags & TBL_BATCH) == 0 && FAILED(hr = RoundTrip()))
+        return hr;
     m_restriction = std::move(res);
     ResetView();
     return S_OK;
@@ -396,6 +412,8 @@ HRESULT MemoryTable::SortTable(LPSSortOrderSet lpSortCriteria, ULONG ulFlags)
         if (s.ulOrder != TABLE_SORT_ASCEND && s.ulOrder != TABLE_SORT_DESCEND)
             return MAPI_E_TOO_COMPLEX;
     }
+    if ((ulFlags & TBL_BATCH) == 0 && FAILED(hr = RoundTrip()))
+        return hr;
     m_sort = std::move(sort);
     ResetView();
     return S_OK;
@@ -434,6 +452,8 @@ HRESULT MemoryTable::QueryRows(LONG lRowCount, ULONG ulFlags, LPSRowSet* lppRows
         return MAPI_E_INVALID_PARAMETER;
     if ((ulFlags & ~TBL_NOADVANCE) != 0)
         return MAPI_E_UNKNOWN_FLAGS;
+    if (FAILED(hr = RoundTrip()))
+        return hr;
     size_t first = 0;
     size_t count = 0;
     if (lRowCount > 0)

@@ -3,6 +3,11 @@
 // A column whose row has no value gives the error value MAPI_E_NOT_FOUND under the column's
 // identifier. A binary value larger than the table's limit gives MAPI_E_NOT_ENOUGH_MEMORY the
 // same way, as a server does when a value does not fit a table row.
+//
+// A table a server serves pays a round trip for each call that asks the server: reading rows
+// (QueryRows, FindRow, GetRowCount), moving the cursor anywhere but to the beginning, and
+// changing the view (SetColumns, Restrict, SortTable) unless TBL_BATCH defers it to the next
+// read. A round trip that fails leaves the table as it was.
 #pragma once
 
 #include "platform/base/ComObject.h"
@@ -11,6 +16,7 @@
 #include "platform/mapi/MapiIids.h"
 #include "platform/mapi/Restriction.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -23,6 +29,8 @@ struct TableOptions
     std::vector<ULONG> columns; // the columns before any SetColumns
     bool unicode = false;       // text columns of type PT_UNSPECIFIED come out as UTF-16
     ULONG binaryLimit = 0;      // 0: no limit
+    // The round trip to the server that serves the table; empty for a table of the client.
+    std::function<HRESULT()> roundTrip;
 };
 
 class MemoryTable final : public ComObject<IMAPITable>
@@ -68,6 +76,7 @@ private:
     [[nodiscard]] HRESULT BuildRows(size_t first, size_t count, LPSRowSet* lppRows) const;
     [[nodiscard]] HRESULT Position(BOOKMARK bk, size_t* pos) const;
     void ResetView();
+    [[nodiscard]] HRESULT RoundTrip() const;
 
     LiveObject m_live{MapiObject::Table};
     std::shared_ptr<const std::vector<Row>> m_rows;

@@ -102,6 +102,10 @@ std::optional<ExchangeServerSettings> MessagingConfig::Server(std::string_view n
         ParseLimit(section, "max_row_binary", cfg->GetOr(section, "max_row_binary", ""), 510);
     s.maxOpenStores =
         ParseLimit(section, "max_open_stores", cfg->GetOr(section, "max_open_stores", ""), 255);
+    s.latencyMs = ParseLimit(section, "latency_ms", cfg->GetOr(section, "latency_ms", ""), 0);
+    s.maxConnections =
+        ParseLimit(section, "max_connections", cfg->GetOr(section, "max_connections", ""), 0);
+    s.busyEvery = ParseLimit(section, "busy_every", cfg->GetOr(section, "busy_every", ""), 0);
     return s;
 }
 

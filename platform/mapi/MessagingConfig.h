@@ -19,6 +19,18 @@
 //                          error MAPI_E_NOT_ENOUGH_MEMORY (default 510, as Exchange's rows;
 //                          0 lifts the limit)
 //   max_open_stores = N    mailbox stores one session may hold open at once (default 255)
+//   latency_ms = N         every call that goes to the server waits this long first, as a
+//                          network round trip does (default 0)
+//   max_connections = N    stores one session may hold open at once, its own mailbox too; one
+//                          more is answered with MAPI_E_BUSY until one is released (default 0:
+//                          no limit)
+//   busy_every = N         every N-th call to the server in a session is answered with
+//                          MAPI_E_BUSY, after the round trip, and does nothing (default 0: never)
+//
+// The calls that go to the server: the logon, opening a store, opening its root folder,
+// reading a store's or a folder's properties, getting a folder's tables, and on those tables
+// QueryRows, FindRow, GetRowCount, SeekRow (other than to the beginning) and SetColumns,
+// Restrict and SortTable without TBL_BATCH. The rest is answered on the client.
 //
 // Relative paths are taken from the folder of the configuration file.
 #pragma once
@@ -40,6 +52,9 @@ struct ExchangeServerSettings
     HRESULT logonResult = S_OK; // a failure: every logon is refused with it
     ULONG maxRowBinary = 510;
     ULONG maxOpenStores = 255;
+    ULONG latencyMs = 0;
+    ULONG maxConnections = 0; // 0: no limit
+    ULONG busyEvery = 0;      // 0: never busy
 };
 
 class MessagingConfig final

@@ -33,9 +33,9 @@ MsgStore::MsgStore(std::shared_ptr<SessionContext> session,
     : m_session(std::move(session)), m_server(std::move(server)), m_mailbox(std::move(mailbox)),
       m_id(std::move(id))
 {
-    m_session->StoreOpened();
 }
 
+// The session reserved the store's place before it was made.
 MsgStore::~MsgStore()
 {
     m_session->StoreClosed();
@@ -84,6 +84,12 @@ HRESULT MsgStore::Usable() const noexcept
     return m_loggedOff || m_session->LoggedOff() ? MAPI_E_END_OF_SESSION : S_OK;
 }
 
+HRESULT MsgStore::UsableRemote() const noexcept
+{
+    HRESULT hr = Usable();
+    return FAILED(hr) ? hr : m_session->RoundTrip(m_server->settings);
+}
+
 std::vector<PropValue> MsgStore::Props() const
 {
     std::string eid = m_id.Bytes();
@@ -121,7 +127,7 @@ HRESULT MsgStore::GetProps(LPSPropTagArray lpPropTagArray, ULONG ulFlags, ULONG*
                            LPSPropValue* lppPropArray)
 {
     return GetMadeProps(
-        "IMsgStore::GetProps", [this] { return Usable(); }, [this] { return Props(); },
+        "IMsgStore::GetProps", [this] { return UsableRemote(); }, [this] { return Props(); },
         lpPropTagArray, ulFlags, lpcValues, lppPropArray);
 }
 
@@ -131,6 +137,8 @@ HRESULT MsgStore::GetPropList(ULONG ulFlags, LPSPropTagArray* lppPropTagArray)
         *lppPropTagArray = nullptr;
     HRESULT hr = S_OK;
     if (MapiFaults::Hit("IMsgStore::GetPropList", ulFlags, &hr))
+        return hr;
+    if (FAILED(hr = m_session->RoundTrip(m_server->settings)))
         return hr;
     return Guarded(
         "MsgStore::GetPropList",
@@ -188,6 +196,8 @@ HRESULT MsgStore::OpenEntry(ULONG cbEntryID, LPENTRYID lpEntryID, LPCIID lpInter
         !IsEqualIID(*lpInterface, IID_IMAPIContainer) && !IsEqualIID(*lpInterface, IID_IMAPIProp) &&
         !IsEqualIID(*lpInterface, IID_IUnknown))
         return MAPI_E_INTERFACE_NOT_SUPPORTED;
+    if (FAILED(hr = m_session->RoundTrip(m_server->settings)))
+        return hr;
     if (m_mailbox && FAILED(m_mailbox->rootResult))
         return m_mailbox->rootResult;
     LPMAPIFOLDER folder = nullptr;

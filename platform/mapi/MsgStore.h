@@ -1,6 +1,7 @@
 // A mailbox store (or the public folders) of the Exchange service, opened by a session.
 // It answers IExchangeManageStore, through which an administrator's store makes entry IDs
-// for other mailboxes. It counts as open for its session until its last release.
+// for other mailboxes. It counts as open for its session until its last release: the session
+// reserves its place before making it (SessionContext::ReserveStore).
 #pragma once
 
 #include "platform/base/ComObject.h"
@@ -11,6 +12,7 @@
 #include "platform/mapi/StoreEntryId.h"
 #include "platform/mapi/UnsupportedProps.h"
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -23,7 +25,8 @@ class MsgStore final
     : public ReadOnlyProps<ComObject<IMsgStore, IExchangeManageStore>, kMsgStoreInterface>
 {
 public:
-    // A mailbox when `mailbox` is set, else the public folders.
+    // A mailbox when `mailbox` is set, else the public folders. The session has reserved the
+    // store's place (SessionContext::ReserveStore); the store gives it back when it goes.
     [[nodiscard]] static HRESULT Create(std::shared_ptr<SessionContext> session,
                                         std::shared_ptr<const ExchangeServer> server,
                                         std::optional<MailboxRecord> mailbox, StoreEntryId id,
@@ -81,6 +84,8 @@ private:
 
     // MAPI_E_END_OF_SESSION once the store or its session has logged off.
     [[nodiscard]] HRESULT Usable() const noexcept;
+    // Usable, then the round trip of a call that asks the server.
+    [[nodiscard]] HRESULT UsableRemote() const noexcept;
     std::vector<PropValue> Props() const;
 
     LiveObject m_live{MapiObject::MsgStore};
@@ -88,7 +93,7 @@ private:
     std::shared_ptr<const ExchangeServer> m_server;
     std::optional<MailboxRecord> m_mailbox;
     StoreEntryId m_id;
-    bool m_loggedOff = false;
+    std::atomic<bool> m_loggedOff{false}; // threads may share one store
 };
 
 } // namespace winplat::mapi

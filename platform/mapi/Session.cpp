@@ -101,29 +101,48 @@ HRESULT Session::OpenMsgStore(ULONG_PTR, ULONG cbEntryID, LPENTRYID lpEntryID, L
             if (lpInterface != nullptr && !IsEqualIID(*lpInterface, IID_IMsgStore) &&
                 !IsEqualIID(*lpInterface, IID_IMAPIProp) && !IsEqualIID(*lpInterface, IID_IUnknown))
                 return MAPI_E_INTERFACE_NOT_SUPPORTED;
+            // The session's own limit is known without asking the server.
             if (m_context->OpenStores() >= static_cast<long>(server->settings.maxOpenStores))
-            {
-                if (m_context->FirstRefusal())
-                    LogProblem("a session holds %ld stores open at once; opening another is "
-                               "refused (is a store not released?)",
-                               m_context->OpenStores());
-                return MAPI_E_SESSION_LIMIT;
-            }
-            if (id.IsPublic())
-                return MsgStore::Create(m_context, server, std::nullopt, id, lppMDB);
-            // The DN is 8-bit text in the caller's code page; the store keeps UTF-8.
-            std::string dn = AnsiToUtf8Text(id.MailboxDn());
-            MailboxRecord mailbox;
-            if (HRESULT r = server->db->FindMailbox(dn, &mailbox); FAILED(r))
+                return RefuseOverLimit();
+            if (HRESULT r = m_context->RoundTrip(server->settings); FAILED(r))
                 return r;
-            if ((id.Flags() & OPENSTORE_USE_ADMIN_PRIVILEGE) == 0 &&
-                !m_context->IsOwnMailbox(server->settings.name, mailbox.dnKey))
-                return MAPI_E_NO_ACCESS;
-            if (FAILED(mailbox.openResult))
-                return mailbox.openResult;
-            return MsgStore::Create(m_context, server, std::move(mailbox), id, lppMDB);
+            if (HRESULT r = m_context->ReserveStore(server->settings); FAILED(r))
+                return r == MAPI_E_SESSION_LIMIT ? RefuseOverLimit() : r;
+            HRESULT r = Guarded(
+                "Session::OpenMsgStore", [&] { return OpenReserved(server, id, lppMDB); },
+                kMapiGuard);
+            if (FAILED(r) || *lppMDB == nullptr)
+                m_context->StoreClosed();
+            return r;
         },
         kMapiGuard);
+}
+
+HRESULT Session::RefuseOverLimit() noexcept
+{
+    if (m_context->FirstRefusal())
+        LogProblem("a session holds %ld stores open at once; opening another is refused (is a "
+                   "store not released?)",
+                   m_context->OpenStores());
+    return MAPI_E_SESSION_LIMIT;
+}
+
+HRESULT Session::OpenReserved(const std::shared_ptr<const ExchangeServer>& server,
+                              const StoreEntryId& id, LPMDB* lppMDB)
+{
+    if (id.IsPublic())
+        return MsgStore::Create(m_context, server, std::nullopt, id, lppMDB);
+    // The DN is 8-bit text in the caller's code page; the store keeps UTF-8.
+    std::string dn = AnsiToUtf8Text(id.MailboxDn());
+    MailboxRecord mailbox;
+    if (HRESULT r = server->db->FindMailbox(dn, &mailbox); FAILED(r))
+        return r;
+    if ((id.Flags() & OPENSTORE_USE_ADMIN_PRIVILEGE) == 0 &&
+        !m_context->IsOwnMailbox(server->settings.name, mailbox.dnKey))
+        return MAPI_E_NO_ACCESS;
+    if (FAILED(mailbox.openResult))
+        return mailbox.openResult;
+    return MsgStore::Create(m_context, server, std::move(mailbox), id, lppMDB);
 }
 
 HRESULT Session::OpenAddressBook(ULONG_PTR, LPCIID, ULONG, LPADRBOOK* lppAdrBook)

@@ -1,6 +1,7 @@
 // A logon to the stores of one profile. Opening a mailbox store is refused once the session
 // holds its server's limit of stores open at once (MAPI_E_SESSION_LIMIT), as Exchange does,
-// so that a store nobody releases is noticed.
+// so that a store nobody releases is noticed; a server with fewer connections to give answers
+// MAPI_E_BUSY at its own limit.
 #pragma once
 
 #include "platform/base/ComObject.h"
@@ -9,6 +10,7 @@
 #include "platform/mapi/MapiIids.h"
 #include "platform/mapi/Restriction.h"
 #include "platform/mapi/SessionContext.h"
+#include "platform/mapi/StoreEntryId.h"
 
 #include <memory>
 
@@ -58,6 +60,11 @@ private:
     Session(std::shared_ptr<SessionContext> context,
             std::shared_ptr<const std::vector<Row>> stores);
     ~Session() override;
+
+    [[nodiscard]] HRESULT RefuseOverLimit() noexcept;
+    // The rest of OpenMsgStore once the store's place is reserved.
+    [[nodiscard]] HRESULT OpenReserved(const std::shared_ptr<const ExchangeServer>& server,
+                                       const StoreEntryId& id, LPMDB* lppMDB);
 
     LiveObject m_live{MapiObject::Session};
     std::shared_ptr<SessionContext> m_context;

@@ -2,9 +2,13 @@
 
 #include "platform/base/PlatformConfig.h"
 #include "platform/mapi/MapiDefs.h"
+#include "platform/mapi/MapiFaults.h"
 #include "platform/mapi/MapiGuard.h"
 #include "platform/mapi/NotSupported.h"
 #include "platform/mapi/StoreEntryId.h"
+
+#include <chrono>
+#include <thread>
 
 namespace winplat::mapi
 {
@@ -71,6 +75,35 @@ HRESULT SessionContext::ServerOfDn(const std::string& serverDn,
             return S_OK;
         },
         kMapiGuard);
+}
+
+HRESULT SessionContext::RoundTrip(const ExchangeServerSettings& server) noexcept
+{
+    if (server.latencyMs != 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(server.latencyMs));
+    const unsigned long long n = m_remoteCalls.fetch_add(1) + 1;
+    const bool busy = server.busyEvery != 0 && n % server.busyEvery == 0;
+    MapiFaults::RemoteCallAnswered(busy);
+    return busy ? MAPI_E_BUSY : S_OK;
+}
+
+HRESULT SessionContext::ReserveStore(const ExchangeServerSettings& server) noexcept
+{
+    long open = m_openStores.load();
+    for (;;)
+    {
+        if (open >= static_cast<long>(server.maxOpenStores))
+            return MAPI_E_SESSION_LIMIT;
+        if (server.maxConnections != 0 && open >= static_cast<long>(server.maxConnections))
+        {
+            MapiFaults::BusyAnswered();
+            return MAPI_E_BUSY;
+        }
+        if (m_openStores.compare_exchange_weak(open, open + 1))
+            break;
+    }
+    MapiFaults::StoresHeldOpen(open + 1);
+    return S_OK;
 }
 
 void SessionContext::AddOwnMailbox(const std::string& serverName, const std::string& dn)

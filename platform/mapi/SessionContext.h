@@ -1,5 +1,6 @@
 // What a session's objects share: the servers reached so far, the count of open mailbox
-// stores, whether the session has logged off, and its table of message stores.
+// stores, the count of calls that went to a server, whether the session has logged off, and
+// its table of message stores. Any number of threads may use one session's objects at once.
 #pragma once
 
 #include "platform/mapi/MailStoreDb.h"
@@ -42,8 +43,17 @@ public:
     bool LoggedOff() const noexcept { return m_loggedOff.load(); }
     void LogOff() noexcept { m_loggedOff.store(true); }
 
+    // A call that goes to the server: it waits the server's round trip (holding no lock, so
+    // that other threads' calls travel at the same time), and is the session's n-th such call.
+    // MAPI_E_BUSY when the server is set to be busy on it: the call then does nothing more.
+    [[nodiscard]] HRESULT RoundTrip(const ExchangeServerSettings& server) noexcept;
+
     long OpenStores() const noexcept { return m_openStores.load(); }
-    void StoreOpened() noexcept { m_openStores.fetch_add(1); }
+    // Takes a place for one more open store, at once or not at all, so that threads opening
+    // stores together never pass the limits: MAPI_E_SESSION_LIMIT at the server's
+    // max_open_stores, MAPI_E_BUSY at its max_connections. A store that is not opened after
+    // all gives its place back with StoreClosed.
+    [[nodiscard]] HRESULT ReserveStore(const ExchangeServerSettings& server) noexcept;
     void StoreClosed() noexcept { m_openStores.fetch_sub(1); }
     // True the first time only, so that a refused open is reported once per session.
     bool FirstRefusal() noexcept { return !m_refusedOnce.exchange(true); }
@@ -57,6 +67,7 @@ private:
     std::set<std::pair<std::string, std::string>> m_own; // lower-case
     std::atomic<bool> m_loggedOff{false};
     std::atomic<long> m_openStores{0};
+    std::atomic<unsigned long long> m_remoteCalls{0};
     std::atomic<bool> m_refusedOnce{false};
     std::u16string m_profileName;
 };

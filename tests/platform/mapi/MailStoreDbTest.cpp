@@ -1,10 +1,12 @@
 // The mail store's lookups give the same answers whatever order mailboxes are asked for in:
-// in store order (read ahead), backwards, repeated, far apart, or missing.
+// in store order (read ahead), backwards, repeated, far apart, or missing; and from many
+// threads at once.
 #include "tests/util/MapiTestEnv.h"
 
 #include "platform/mapi/MailStoreDb.h"
 
 #include <memory>
+#include <thread>
 
 using namespace mapitest;
 using winplat::mapi::MailboxRecord;
@@ -110,6 +112,33 @@ TEST_F(MailStoreDbTest, LetterCaseOfTheDnDoesNotMatter)
     std::string dn = DnOf("USER12");
     ASSERT_EQ(m_db->FindMailbox(dn, &r), S_OK);
     EXPECT_EQ(r.id, 12);
+}
+
+} // namespace
+
+namespace
+{
+
+// More threads than the store has connections, each walking the store from a place of its
+// own, some of them backwards: every connection's cursors are moved by turns.
+TEST_F(MailStoreDbTest, ManyThreadsAtOnce)
+{
+    const int threads = static_cast<int>(MailStoreDb::ReaderCount()) * 3;
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t)
+    {
+        running.emplace_back(
+            [this, t, threads]
+            {
+                for (int k = 0; k < kMailboxes; k += 3)
+                {
+                    int i = (t * kMailboxes / threads + (t % 2 ? -k : k) + kMailboxes) % kMailboxes;
+                    Check(i + 1);
+                }
+            });
+    }
+    for (std::thread& t : running)
+        t.join();
 }
 
 } // namespace
