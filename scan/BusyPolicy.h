@@ -9,7 +9,6 @@
 #include "platform/base/Base.h"
 #include "platform/mapi/Mapi.h"
 #include "platform/win/Threads.h"
-#include "scan/ProbeVerdict.h"
 
 #include <atomic>
 #include <condition_variable>
@@ -68,55 +67,56 @@ private:
     std::atomic<ULONGLONG> m_ullBusySince{0};
 };
 
-// Calls fn until it answers anything but MAPI_E_BUSY; MAPI_E_BUSY when the policy gave up or
-// the scan was stopped.
-template <class Call> HRESULT CallUntilAnswered(CBusyPolicy& policy, Call fn)
+// One probe's place in the window: taken on construction, given back on destruction. Each call
+// to the server goes through Call, so a busy answer is retried at the step it came from and
+// the probe goes on from there.
+class CBusySlot
 {
-    ULONGLONG ullFirstBusy = 0;
-    for (int nAttempt = 0;; ++nAttempt)
-    {
-        const unsigned nTicket = policy.Enter();
-        const HRESULT hr = fn();
-        policy.Leave();
-        if (hr != MAPI_E_BUSY)
-        {
-            policy.Answered();
-            return hr;
-        }
-        policy.Busy(nTicket);
-        if (ullFirstBusy == 0)
-            ullFirstBusy = GetTickCount64();
-        if (policy.WaitToRetry(nAttempt, ullFirstBusy) != RetryDecision::Retry)
-            return hr;
-    }
-}
+public:
+    explicit CBusySlot(CBusyPolicy& policy) : m_policy(policy), m_nTicket(policy.Enter()) {}
+    ~CBusySlot() { m_policy.Leave(); }
+    CBusySlot(const CBusySlot&) = delete;
+    CBusySlot& operator=(const CBusySlot&) = delete;
 
-// Probes until the probe has an answer; ServerBusy when the policy gave up, None when the
-// scan was stopped while waiting.
-template <class Probe> ProbeVerdict ProbeUntilAnswered(CBusyPolicy& policy, Probe probe)
-{
-    ULONGLONG ullFirstBusy = 0;
-    for (int nAttempt = 0;; ++nAttempt)
+    // Calls fn until it answers anything but MAPI_E_BUSY, giving up the place in the window
+    // while it waits to try again. MAPI_E_BUSY when the policy gave up or the scan was stopped
+    // meanwhile; Stopped tells which.
+    template <class Fn> HRESULT Call(Fn fn)
     {
-        const unsigned nTicket = policy.Enter();
-        const ProbeVerdict verdict = probe();
-        policy.Leave();
-        if (verdict != ProbeVerdict::Busy)
+        ULONGLONG ullFirstBusy = 0;
+        for (int nAttempt = 0;; ++nAttempt)
         {
-            policy.Answered();
-            return verdict;
-        }
-        policy.Busy(nTicket);
-        if (ullFirstBusy == 0)
-            ullFirstBusy = GetTickCount64();
-        switch (policy.WaitToRetry(nAttempt, ullFirstBusy))
-        {
-        case RetryDecision::Retry:
-            break;
-        case RetryDecision::GiveUp:
-            return ProbeVerdict::ServerBusy;
-        case RetryDecision::Stop:
-            return ProbeVerdict::None;
+            const HRESULT hr = fn();
+            if (hr != MAPI_E_BUSY)
+            {
+                m_policy.Answered();
+                return hr;
+            }
+            m_policy.Busy(m_nTicket);
+            if (ullFirstBusy == 0)
+                ullFirstBusy = GetTickCount64();
+            m_policy.Leave();
+            const RetryDecision decision = m_policy.WaitToRetry(nAttempt, ullFirstBusy);
+            m_nTicket = m_policy.Enter();
+            if (decision != RetryDecision::Retry)
+            {
+                m_bStopped = decision == RetryDecision::Stop;
+                return hr;
+            }
         }
     }
+
+    bool Stopped() const { return m_bStopped; }
+
+private:
+    CBusyPolicy& m_policy;
+    unsigned m_nTicket;
+    bool m_bStopped = false;
+};
+
+// One call, outside any probe: the logon and the administrator's store.
+template <class Fn> HRESULT CallUntilAnswered(CBusyPolicy& policy, Fn fn)
+{
+    CBusySlot slot(policy);
+    return slot.Call(fn);
 }

@@ -35,8 +35,11 @@ BOOL CMailboxScanner::ProbeMailbox(CString strDN)
 {
     if (IsStopRequested())
         return FALSE;
-    const ProbeVerdict verdict =
-        ProbeUntilAnswered(m_busyPolicy, [&] { return ExamineMailbox(strDN); });
+    ProbeVerdict verdict = ProbeVerdict::None;
+    {
+        CBusySlot slot(m_busyPolicy);
+        verdict = ExamineMailbox(strDN, slot);
+    }
     AddResult(strDN, verdict);
     return IsStopRequested() || verdict == ProbeVerdict::None ? FALSE : TRUE;
 }
@@ -67,25 +70,27 @@ void CMailboxScanner::AddResult(const CString& strDN, ProbeVerdict verdict)
         m_arrErrors.Add(strDN + _T("  -Server busy."));
         break;
     case ProbeVerdict::None:
-    case ProbeVerdict::Busy:
         break;
     }
 }
 
-// Busy answers release what the probe holds as the failure at the same step would, and leave
-// the verdict to the caller's retry.
-ProbeVerdict CMailboxScanner::ExamineMailbox(const CString& strDN) const
+// Every call to the server is tried again while it answers busy. One that stays busy releases
+// what the probe holds as the failure at the same step would.
+ProbeVerdict CMailboxScanner::ExamineMailbox(const CString& strDN, CBusySlot& slot) const
 {
     if (IsStopRequested())
         return ProbeVerdict::None;
+    auto stillBusy = [&] { return slot.Stopped() ? ProbeVerdict::None : ProbeVerdict::ServerBusy; };
 
     LPMDB lpMailbox = nullptr;
-    HRESULT hr = OpenMailboxStore(m_pSession, m_strServer, strDN, m_pAdminStore, &lpMailbox);
+    HRESULT hr = slot.Call(
+        [&]
+        { return OpenMailboxStore(m_pSession, m_strServer, strDN, m_pAdminStore, &lpMailbox); });
     if (FAILED(hr) || !lpMailbox)
     {
         if (lpMailbox)
             lpMailbox->Release();
-        return hr == MAPI_E_BUSY ? ProbeVerdict::Busy : ProbeVerdict::LoginFailed;
+        return hr == MAPI_E_BUSY ? stillBusy() : ProbeVerdict::LoginFailed;
     }
     if (IsStopRequested())
     {
@@ -95,7 +100,10 @@ ProbeVerdict CMailboxScanner::ExamineMailbox(const CString& strDN) const
 
     ULONG ulObjType = 0;
     LPUNKNOWN lpUnk = nullptr;
-    hr = lpMailbox->OpenEntry(0, nullptr, nullptr, MAPI_BEST_ACCESS, &ulObjType, &lpUnk);
+    hr = slot.Call(
+        [&] {
+            return lpMailbox->OpenEntry(0, nullptr, nullptr, MAPI_BEST_ACCESS, &ulObjType, &lpUnk);
+        });
     // The root folder comes back as a folder interface behind the plain pointer.
     LPMAPIFOLDER lpRoot = static_cast<LPMAPIFOLDER>(lpUnk);
     if (!lpRoot)
@@ -103,11 +111,11 @@ ProbeVerdict CMailboxScanner::ExamineMailbox(const CString& strDN) const
         ULONG ulFlags = LOGOFF_NO_WAIT;
         lpMailbox->StoreLogoff(&ulFlags);
         lpMailbox->Release();
-        return hr == MAPI_E_BUSY ? ProbeVerdict::Busy : ProbeVerdict::NoRootContainer;
+        return hr == MAPI_E_BUSY ? stillBusy() : ProbeVerdict::NoRootContainer;
     }
 
     LPMAPITABLE lpHierarchy = nullptr;
-    hr = lpRoot->GetHierarchyTable(MAPI_UNICODE, &lpHierarchy);
+    hr = slot.Call([&] { return lpRoot->GetHierarchyTable(MAPI_UNICODE, &lpHierarchy); });
     if (FAILED(hr) || !lpHierarchy)
     {
         if (lpHierarchy)
@@ -116,7 +124,7 @@ ProbeVerdict CMailboxScanner::ExamineMailbox(const CString& strDN) const
         lpMailbox->StoreLogoff(&ulFlags);
         lpMailbox->Release();
         lpRoot->Release();
-        return hr == MAPI_E_BUSY ? ProbeVerdict::Busy : ProbeVerdict::NoHierarchyTable;
+        return hr == MAPI_E_BUSY ? stillBusy() : ProbeVerdict::NoHierarchyTable;
     }
 
     SizedSPropTagArray(5, sptCols) = {
@@ -135,10 +143,10 @@ ProbeVerdict CMailboxScanner::ExamineMailbox(const CString& strDN) const
             FreeProws(lpRows);
             lpRows = nullptr;
         }
-        hr = lpHierarchy->QueryRows(1, 0, &lpRows);
+        hr = slot.Call([&] { return lpHierarchy->QueryRows(1, 0, &lpRows); });
         if (hr == MAPI_E_BUSY)
         {
-            verdict = ProbeVerdict::Busy;
+            verdict = stillBusy();
             break;
         }
         if (!lpRows || lpRows->cRows == 0)

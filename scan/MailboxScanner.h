@@ -62,8 +62,9 @@ public:
     BOOL OpenAdminStore();
     BOOL ProbeMailbox(CString strDN);
     // One probe, changing nothing of the scanner's: what ProbeMailbox adds to the lists. Safe
-    // to call from several threads at once once the admin store is open.
-    ProbeVerdict ExamineMailbox(const CString& strDN) const;
+    // to call from several threads at once once the admin store is open; each calls the server
+    // through its own slot of the busy policy.
+    ProbeVerdict ExamineMailbox(const CString& strDN, CBusySlot& slot) const;
     void AddResult(const CString& strDN, ProbeVerdict verdict);
     HRESULT CreateTempProfile();
     HRESULT DeleteTempProfile();

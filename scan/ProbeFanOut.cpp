@@ -56,8 +56,11 @@ void CProbeFanOut::ProbeClaimed()
         if (nIndex >= nMailboxes)
             return;
         const CString& strDN = m_scanner.m_arrMailboxes.GetAt(nIndex);
-        const ProbeVerdict verdict = ProbeUntilAnswered(
-            m_scanner.m_busyPolicy, [&] { return m_scanner.ExamineMailbox(strDN); });
+        ProbeVerdict verdict = ProbeVerdict::None;
+        {
+            CBusySlot slot(m_scanner.m_busyPolicy);
+            verdict = m_scanner.ExamineMailbox(strDN, slot);
+        }
         m_results.Set(nIndex, verdict);
         InterlockedIncrement(&m_scanner.m_nProbed);
     }

@@ -11,5 +11,4 @@ enum class ProbeVerdict : unsigned char
     NoHierarchyTable, // the root folder gave no hierarchy table
     FolderNotFound,   // no "Top of Information Store" row
     ServerBusy,       // the server stayed busy for longer than the scan waits
-    Busy,             // the server answered busy: not a result, the probe is tried again
 };

@@ -158,22 +158,44 @@ TEST_F(BusyPolicy, ServerBusyForTooLongGivesEveryLaterCallUpAtOnce)
     CBusyPolicy policy(4, 200);
     EXPECT_EQ(CallUntilAnswered(policy, [] { return MAPI_E_BUSY; }), MAPI_E_BUSY);
     int calls = 0;
-    EXPECT_EQ(ProbeUntilAnswered(policy,
-                                 [&]
-                                 {
-                                     ++calls;
-                                     return ProbeVerdict::Busy;
-                                 }),
-              ProbeVerdict::ServerBusy);
+    {
+        CBusySlot slot(policy);
+        EXPECT_EQ(slot.Call(
+                      [&]
+                      {
+                          ++calls;
+                          return MAPI_E_BUSY;
+                      }),
+                  MAPI_E_BUSY);
+        EXPECT_FALSE(slot.Stopped());
+    }
     EXPECT_EQ(calls, 1);
 
     // One answer and the server gets its full time again.
     policy.Answered();
     calls = 0;
-    EXPECT_EQ(ProbeUntilAnswered(policy, [&]
-                                 { return ++calls < 3 ? ProbeVerdict::Busy : ProbeVerdict::Ost; }),
-              ProbeVerdict::Ost);
+    EXPECT_EQ(CallUntilAnswered(policy, [&] { return ++calls < 3 ? MAPI_E_BUSY : S_OK; }), S_OK);
     EXPECT_EQ(calls, 3);
+}
+
+// A probe's busy call is tried again on its own: the calls before it are not made again.
+TEST_F(BusyPolicy, ProbeGoesOnFromTheStepAnsweredBusy)
+{
+    CBusyPolicy policy(2, 1000);
+    std::vector<int> made;
+    CBusySlot slot(policy);
+    for (int step = 0; step < 3; ++step)
+    {
+        int tries = 0;
+        EXPECT_EQ(slot.Call(
+                      [&]
+                      {
+                          made.push_back(step);
+                          return step == 1 && ++tries < 3 ? MAPI_E_BUSY : S_OK;
+                      }),
+                  S_OK);
+    }
+    EXPECT_EQ(made, (std::vector<int>{0, 1, 1, 1, 2}));
 }
 
 // Stop ends a wait for the next try within a slice of it.
@@ -187,7 +209,9 @@ TEST_F(BusyPolicy, StopEndsTheWaitForTheNextTry)
             InterlockedExchange(&g_nStopScan, 1);
         });
     const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ProbeUntilAnswered(policy, [] { return ProbeVerdict::Busy; }), ProbeVerdict::None);
+    CBusySlot slot(policy);
+    EXPECT_EQ(slot.Call([] { return MAPI_E_BUSY; }), MAPI_E_BUSY);
+    EXPECT_TRUE(slot.Stopped());
     stopper.join();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
