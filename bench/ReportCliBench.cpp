@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -81,6 +82,29 @@ int RunMeasured(const std::vector<std::string>& argv, const std::vector<std::str
         return -1;
     *peakKb = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The bytes the program keeps for the directory names it probes, as UTF-16: one unit for each
+// UTF-8 sequence, two for one that leaves the basic plane. An error line's reason is not the
+// name's.
+size_t DnBytes(const orggen::ExpectedLists& expected)
+{
+    size_t units = 0;
+    auto count = [&units](std::string_view dn)
+    {
+        for (const char c : dn)
+        {
+            const auto b = static_cast<unsigned char>(c);
+            units += (b & 0xC0) != 0x80 ? 1 : 0;
+            units += b >= 0xF0 ? 1 : 0;
+        }
+    };
+    for (const auto* list : {&expected.ost, &expected.nonOst})
+        for (const std::string& dn : *list)
+            count(dn);
+    for (const std::string& line : expected.errors)
+        count(std::string_view(line).substr(0, line.rfind("  -")));
+    return units * 2;
 }
 
 size_t DataLines(const std::string& path)
@@ -158,6 +182,10 @@ int main(int argc, char** argv)
     std::printf("quillmere --report:            %.2f s\n", run);
     std::printf("ratio report/floor:            %.2f (target <= 1.2)\n", run / floor);
     std::printf("peak memory of quillmere:      %.1f MB (target < 200)\n", peakKb / 1024.0);
+    const size_t dnBytes = DnBytes(expected);
+    std::printf("DN bytes kept:                 %.1f MB\n", static_cast<double>(dnBytes) / 1048576);
+    std::printf("peak memory / DN bytes:        %.2f (target <= 2.3)\n",
+                peakKb * 1024.0 / static_cast<double>(dnBytes));
     std::printf(
         "its standard error (a line at every tenth of the probes), with the time of each:\n");
     for (const TimedLine& l : lines)

@@ -4,7 +4,12 @@
 #include "platform/base/Diagnostics.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdarg>
+#include <cstddef>
+#include <functional>
+#include <new>
+#include <stdexcept>
 #include <type_traits>
 
 namespace
@@ -60,156 +65,417 @@ size_t Clamp(int v, size_t hi) noexcept
     return v < 0 ? 0 : std::min(static_cast<size_t>(v), hi);
 }
 
+using Traits = std::char_traits<WCHAR>;
+
 } // namespace
 
-CString::CString(LPCSTR psz)
+CString::Data* CString::Allocate(size_t nCapacity)
+{
+    static_assert(offsetof(EmptyBuffer, chars) == sizeof(Data),
+                  "the empty string's characters follow its counts as in every buffer");
+    if (nCapacity > kMaxLength)
+        throw std::length_error("CString: text too long");
+    void* p = ::operator new(sizeof(Data) + (nCapacity + 1) * sizeof(WCHAR));
+    auto* data = new (p) Data;
+    data->nRefs.store(1, std::memory_order_relaxed);
+    data->nDataLength = 0;
+    data->nAllocLength = static_cast<int>(nCapacity);
+    data->Chars()[0] = 0;
+    return data;
+}
+
+void CString::Free(Data* data) noexcept
+{
+    data->~Data();
+    ::operator delete(data);
+}
+
+CString::CString(WCHAR ch, int nRepeat) : CString()
+{
+    if (nRepeat <= 0)
+        return;
+    const auto n = static_cast<size_t>(nRepeat);
+    Traits::assign(PrepareWrite(n), n, ch);
+    SetLength(n);
+}
+
+CString::CString(LPCSTR psz) : CString()
 {
     if (psz)
-        m_s = winplat::AnsiToWide(psz, CP_ACP);
+    {
+        const std::u16string wide = winplat::AnsiToWide(psz, CP_ACP);
+        Assign(wide.data(), wide.size());
+    }
+}
+
+void CString::ThrowOutOfRange()
+{
+    throw std::out_of_range("CString: index out of range");
+}
+
+void CString::CopyLocked()
+{
+    const auto n = static_cast<size_t>(GetLength());
+    if (n == 0)
+    {
+        m_pszData = Nil();
+        return;
+    }
+    Data* data = Allocate(n);
+    Traits::copy(data->Chars(), m_pszData, n);
+    m_pszData = data->Chars();
+    SetLength(n);
+}
+
+bool CString::Overlaps(LPCWSTR p) const noexcept
+{
+    const std::less<LPCWSTR> before;
+    return !before(p, m_pszData) && before(p, m_pszData + GetData()->nAllocLength + 1);
+}
+
+LPWSTR CString::PrepareWrite(size_t nLength, Growth growth)
+{
+    Data* old = GetData();
+    const bool owned = old != NilData() && old->IsOwned();
+    const auto capacity = static_cast<size_t>(old->nAllocLength);
+    if (owned && nLength <= capacity)
+        return m_pszData;
+    // A shared buffer is copied at the size asked for: most copies are never appended to.
+    size_t room = nLength;
+    if (owned && growth == Growth::Amortised)
+        room = std::max(nLength, std::min(capacity + capacity / 2 + 8, kMaxLength));
+    // A new buffer; a lock of the old one ends with it, as the pointer handed out did.
+    Data* data = Allocate(room);
+    const size_t keep = std::min(nLength, static_cast<size_t>(old->nDataLength));
+    Traits::copy(data->Chars(), m_pszData, keep);
+    m_pszData = data->Chars();
+    SetLength(keep);
+    Release(old);
+    return m_pszData;
+}
+
+void CString::SetLength(size_t nLength) noexcept
+{
+    GetData()->nDataLength = static_cast<int>(nLength);
+    m_pszData[nLength] = 0;
+}
+
+void CString::Assign(LPCWSTR pch, size_t n)
+{
+    if (n == 0)
+    {
+        Empty();
+        return;
+    }
+    Data* old = GetData();
+    if (old != NilData() && old->IsOwned() && n <= static_cast<size_t>(old->nAllocLength))
+    {
+        Traits::move(m_pszData, pch, n);
+        SetLength(n);
+        return;
+    }
+    // Copied before the old buffer goes: pch may point into it.
+    Data* data = Allocate(n);
+    Traits::copy(data->Chars(), pch, n);
+    m_pszData = data->Chars();
+    SetLength(n);
+    Release(old);
+}
+
+void CString::Append(LPCWSTR pch, size_t n)
+{
+    if (n == 0)
+        return;
+    if (Overlaps(pch))
+    {
+        const std::u16string own(pch, n);
+        Append(own.data(), n);
+        return;
+    }
+    const auto length = static_cast<size_t>(GetLength());
+    Traits::copy(PrepareWrite(length + n, Growth::Amortised) + length, pch, n);
+    SetLength(length + n);
+}
+
+int CString::InsertChars(int iIndex, LPCWSTR pch, size_t n)
+{
+    if (n == 0)
+        return GetLength();
+    if (Overlaps(pch))
+    {
+        const std::u16string own(pch, n);
+        return InsertChars(iIndex, own.data(), n);
+    }
+    const auto length = static_cast<size_t>(GetLength());
+    const size_t at = Clamp(iIndex, length);
+    LPWSTR p = PrepareWrite(length + n, Growth::Amortised);
+    Traits::move(p + at + n, p + at, length - at);
+    Traits::copy(p + at, pch, n);
+    SetLength(length + n);
+    return GetLength();
+}
+
+void CString::Shorten(size_t nFirst, size_t nCount)
+{
+    const std::u16string_view text = View();
+    if (nCount == 0)
+        return;
+    if (nCount == text.size())
+    {
+        Empty();
+        return;
+    }
+    if (!GetData()->IsOwned())
+    {
+        // What is left goes straight into a buffer of its own size.
+        *this = Concat(text.substr(0, nFirst), text.substr(nFirst + nCount));
+        return;
+    }
+    Traits::move(m_pszData + nFirst, m_pszData + nFirst + nCount, text.size() - nFirst - nCount);
+    SetLength(text.size() - nCount);
+}
+
+CString CString::Sub(size_t nFirst, size_t nCount) const
+{
+    if (nFirst == 0 && nCount == static_cast<size_t>(GetLength()))
+        return *this;
+    return CString(View().substr(nFirst, nCount));
+}
+
+CString CString::Concat(std::u16string_view a, std::u16string_view b)
+{
+    CString joined;
+    const size_t n = a.size() + b.size();
+    if (n == 0)
+        return joined;
+    LPWSTR p = joined.PrepareWrite(n);
+    Traits::copy(p, a.data(), a.size());
+    Traits::copy(p + a.size(), b.data(), b.size());
+    joined.SetLength(n);
+    return joined;
+}
+
+CString operator+(const CString& a, const CString& b)
+{
+    // Adding nothing is a copy, and copies share.
+    if (b.IsEmpty())
+        return a;
+    if (a.IsEmpty())
+        return b;
+    return CString::Concat(a.View(), b.View());
+}
+
+CString& CString::operator+=(const CString& s)
+{
+    // An empty string takes the other's buffer rather than a copy of its text.
+    if (GetData() == NilData())
+        return *this = s;
+    Append(s.m_pszData, static_cast<size_t>(s.GetLength()));
+    return *this;
+}
+
+void CString::Empty() noexcept
+{
+    Data* data = GetData();
+    if (data == NilData())
+        return;
+    // The buffer handed out by GetBuffer stays valid until ReleaseBuffer.
+    if (data->nRefs.load(std::memory_order_relaxed) == Data::kLocked)
+    {
+        SetLength(0);
+        return;
+    }
+    m_pszData = Nil();
+    Release(data);
+}
+
+void CString::SetAt(int i, WCHAR ch)
+{
+    CheckIndex(i);
+    PrepareWrite(static_cast<size_t>(GetLength()))[i] = ch;
 }
 
 int CString::Compare(LPCWSTR psz) const noexcept
 {
-    std::u16string_view other = psz ? psz : u"";
-    int r = std::u16string_view(m_s).compare(other);
+    int r = View().compare(ViewOf(psz));
     return r < 0 ? -1 : (r > 0 ? 1 : 0);
 }
 
 int CString::CompareNoCase(LPCWSTR psz) const noexcept
 {
-    std::u16string_view other = psz ? psz : u"";
-    size_t n = std::min(m_s.size(), other.size());
+    const std::u16string_view self = View();
+    const std::u16string_view other = ViewOf(psz);
+    size_t n = std::min(self.size(), other.size());
     for (size_t i = 0; i < n; ++i)
     {
-        char16_t a = FoldLower(m_s[i]);
+        char16_t a = FoldLower(self[i]);
         char16_t b = FoldLower(other[i]);
         if (a != b)
             return a < b ? -1 : 1;
     }
-    if (m_s.size() == other.size())
+    if (self.size() == other.size())
         return 0;
-    return m_s.size() < other.size() ? -1 : 1;
+    return self.size() < other.size() ? -1 : 1;
 }
 
 int CString::Find(WCHAR ch, int iStart) const noexcept
 {
-    if (iStart < 0 || static_cast<size_t>(iStart) >= m_s.size())
+    if (iStart < 0 || iStart >= GetLength())
         return -1;
-    size_t p = m_s.find(ch, static_cast<size_t>(iStart));
-    return p == std::u16string::npos ? -1 : static_cast<int>(p);
+    size_t p = View().find(ch, static_cast<size_t>(iStart));
+    return p == std::u16string_view::npos ? -1 : static_cast<int>(p);
 }
 
 int CString::Find(LPCWSTR psz, int iStart) const noexcept
 {
-    if (psz == nullptr || iStart < 0 || static_cast<size_t>(iStart) > m_s.size())
+    if (psz == nullptr || iStart < 0 || iStart > GetLength())
         return -1;
-    size_t p = m_s.find(psz, static_cast<size_t>(iStart));
-    return p == std::u16string::npos ? -1 : static_cast<int>(p);
+    size_t p = View().find(psz, static_cast<size_t>(iStart));
+    return p == std::u16string_view::npos ? -1 : static_cast<int>(p);
 }
 
 int CString::ReverseFind(WCHAR ch) const noexcept
 {
-    size_t p = m_s.rfind(ch);
-    return p == std::u16string::npos ? -1 : static_cast<int>(p);
+    size_t p = View().rfind(ch);
+    return p == std::u16string_view::npos ? -1 : static_cast<int>(p);
 }
 
 int CString::FindOneOf(LPCWSTR pszCharSet) const noexcept
 {
     if (pszCharSet == nullptr)
         return -1;
-    size_t p = m_s.find_first_of(pszCharSet);
-    return p == std::u16string::npos ? -1 : static_cast<int>(p);
+    size_t p = View().find_first_of(pszCharSet);
+    return p == std::u16string_view::npos ? -1 : static_cast<int>(p);
 }
 
 CString CString::Left(int nCount) const
 {
-    return CString(m_s.substr(0, Clamp(nCount, m_s.size())));
+    return Sub(0, Clamp(nCount, View().size()));
 }
 
 CString CString::Mid(int iFirst) const
 {
-    return CString(m_s.substr(Clamp(iFirst, m_s.size())));
+    const size_t first = Clamp(iFirst, View().size());
+    return Sub(first, View().size() - first);
 }
 
 CString CString::Mid(int iFirst, int nCount) const
 {
-    size_t first = Clamp(iFirst, m_s.size());
-    return CString(m_s.substr(first, Clamp(nCount, m_s.size() - first)));
+    const size_t first = Clamp(iFirst, View().size());
+    return Sub(first, Clamp(nCount, View().size() - first));
 }
 
 CString CString::Right(int nCount) const
 {
-    size_t n = Clamp(nCount, m_s.size());
-    return CString(m_s.substr(m_s.size() - n));
+    const size_t n = Clamp(nCount, View().size());
+    return Sub(View().size() - n, n);
 }
 
 int CString::Delete(int iIndex, int nCount)
 {
-    size_t at = Clamp(iIndex, m_s.size());
-    m_s.erase(at, Clamp(nCount, m_s.size() - at));
+    const size_t at = Clamp(iIndex, View().size());
+    Shorten(at, Clamp(nCount, View().size() - at));
     return GetLength();
 }
 
 int CString::Insert(int iIndex, LPCWSTR psz)
 {
-    if (psz)
-        m_s.insert(Clamp(iIndex, m_s.size()), psz);
-    return GetLength();
+    const std::u16string_view text = ViewOf(psz);
+    return InsertChars(iIndex, text.data(), text.size());
 }
 
 int CString::Insert(int iIndex, WCHAR ch)
 {
-    m_s.insert(m_s.begin() + static_cast<std::ptrdiff_t>(Clamp(iIndex, m_s.size())), ch);
-    return GetLength();
+    return InsertChars(iIndex, &ch, 1);
 }
 
 int CString::Replace(LPCWSTR pszOld, LPCWSTR pszNew)
 {
-    std::u16string_view from = pszOld ? pszOld : u"";
-    std::u16string_view to = pszNew ? pszNew : u"";
+    const std::u16string_view from = ViewOf(pszOld);
+    const std::u16string_view to = ViewOf(pszNew);
+    const std::u16string_view text = View();
     if (from.empty())
         return 0;
-    int count = 0;
-    for (size_t p = m_s.find(from); p != std::u16string::npos; p = m_s.find(from, p + to.size()))
-    {
-        m_s.replace(p, from.size(), to);
+    // Matches left to right, none overlapping the one before; a replacement is never searched.
+    size_t count = 0;
+    for (size_t p = text.find(from); p != std::u16string_view::npos;
+         p = text.find(from, p + from.size()))
         ++count;
+    if (count == 0)
+        return 0;
+    const size_t length = text.size() - count * from.size() + count * to.size();
+    // Built in a buffer of its own: the old and new texts may point into this string.
+    CString result;
+    LPWSTR out = result.PrepareWrite(length);
+    size_t done = 0;
+    for (size_t p = text.find(from); p != std::u16string_view::npos;
+         p = text.find(from, p + from.size()))
+    {
+        out = Traits::copy(out, text.data() + done, p - done) + (p - done);
+        out = Traits::copy(out, to.data(), to.size()) + to.size();
+        done = p + from.size();
     }
-    return count;
+    Traits::copy(out, text.data() + done, text.size() - done);
+    result.SetLength(length);
+    *this = std::move(result);
+    return static_cast<int>(count);
 }
 
 int CString::Replace(WCHAR chOld, WCHAR chNew)
 {
-    int count = 0;
-    for (auto& c : m_s)
+    const std::u16string_view text = View();
+    const size_t first = text.find(chOld);
+    if (first == std::u16string_view::npos)
+        return 0;
+    const auto count = static_cast<int>(std::count(text.begin() + first, text.end(), chOld));
+    if (chOld != chNew)
     {
-        if (c == chOld)
-        {
-            c = chNew;
-            ++count;
-        }
+        LPWSTR p = PrepareWrite(text.size());
+        std::replace(p + first, p + GetLength(), chOld, chNew);
     }
     return count;
 }
 
 int CString::Remove(WCHAR ch)
 {
-    auto before = m_s.size();
-    std::erase(m_s, ch);
-    return static_cast<int>(before - m_s.size());
+    const std::u16string_view text = View();
+    const size_t first = text.find(ch);
+    if (first == std::u16string_view::npos)
+        return 0;
+    const auto count = static_cast<int>(std::count(text.begin() + first, text.end(), ch));
+    if (static_cast<size_t>(count) == text.size())
+    {
+        Empty();
+        return count;
+    }
+    LPWSTR p = PrepareWrite(text.size());
+    std::remove(p + first, p + GetLength(), ch);
+    SetLength(static_cast<size_t>(GetLength() - count));
+    return count;
+}
+
+void CString::MapChars(WCHAR (*fold)(WCHAR))
+{
+    const std::u16string_view text = View();
+    const auto first =
+        std::find_if(text.begin(), text.end(), [&](char16_t c) { return fold(c) != c; });
+    if (first == text.end())
+        return;
+    LPWSTR p = PrepareWrite(text.size());
+    for (size_t i = static_cast<size_t>(first - text.begin()); i < static_cast<size_t>(GetLength());
+         ++i)
+        p[i] = fold(p[i]);
 }
 
 CString& CString::MakeUpper()
 {
-    for (auto& c : m_s)
-        c = FoldUpper(c);
+    MapChars(FoldUpper);
     return *this;
 }
 
 CString& CString::MakeLower()
 {
-    for (auto& c : m_s)
-        c = FoldLower(c);
+    MapChars(FoldLower);
     return *this;
 }
 
@@ -220,37 +486,54 @@ CString& CString::Trim()
 
 CString& CString::TrimLeft()
 {
-    auto it = std::find_if(m_s.begin(), m_s.end(), [](char16_t c) { return !IsSpace(c); });
-    m_s.erase(m_s.begin(), it);
+    const std::u16string_view text = View();
+    const auto it = std::find_if(text.begin(), text.end(), [](char16_t c) { return !IsSpace(c); });
+    Shorten(0, static_cast<size_t>(it - text.begin()));
     return *this;
 }
 
 CString& CString::TrimRight()
 {
-    while (!m_s.empty() && IsSpace(m_s.back()))
-        m_s.pop_back();
+    const std::u16string_view text = View();
+    size_t keep = text.size();
+    while (keep > 0 && IsSpace(text[keep - 1]))
+        --keep;
+    Shorten(keep, text.size() - keep);
     return *this;
 }
 
 LPWSTR CString::GetBuffer(int nMinLength)
 {
-    if (nMinLength > 0 && static_cast<size_t>(nMinLength) > m_s.size())
-        m_s.resize(static_cast<size_t>(nMinLength));
-    return m_s.data();
+    const auto length = static_cast<size_t>(GetLength());
+    return GetBufferSetLength(static_cast<int>(std::max(length, Clamp(nMinLength, kMaxLength))));
 }
 
 LPWSTR CString::GetBufferSetLength(int nLength)
 {
-    m_s.resize(nLength > 0 ? static_cast<size_t>(nLength) : 0);
-    return m_s.data();
+    const auto length = static_cast<size_t>(GetLength());
+    const size_t n = Clamp(nLength, kMaxLength + 1);
+    LPWSTR p = PrepareWrite(n);
+    if (n > length)
+        Traits::assign(p + length, n - length, 0);
+    SetLength(n);
+    // Ours alone now (PrepareWrite saw to it), so no other string reads the count.
+    GetData()->nRefs.store(Data::kLocked, std::memory_order_relaxed);
+    return p;
 }
 
 void CString::ReleaseBuffer(int nNewLength)
 {
-    if (nNewLength < 0)
-        m_s.resize(std::char_traits<char16_t>::length(m_s.c_str()));
+    Data* data = GetData();
+    if (data->nRefs.load(std::memory_order_relaxed) == Data::kLocked)
+        data->nRefs.store(1, std::memory_order_relaxed);
+    const std::u16string_view text = View();
+    const size_t length =
+        nNewLength < 0 ? std::min(text.find(u'\0'), text.size()) : Clamp(nNewLength, text.size());
+    // An empty text gives its buffer back, whatever GetBuffer made room for.
+    if (length == 0)
+        Empty();
     else
-        m_s.resize(std::min(static_cast<size_t>(nNewLength), m_s.size()));
+        Shorten(length, text.size() - length);
 }
 
 void CString::Format(LPCWSTR pszFormat, ...)
@@ -330,7 +613,7 @@ void CString::Format(LPCWSTR pszFormat, ...)
         }
     }
     va_end(args);
-    m_s = std::move(out);
+    Assign(out.data(), out.size());
 }
 
 namespace winplat
