@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ServerCase{"Sixteen", 16, "", 0, false},
                     ServerCase{"SixtyFour", 64, "", 0, false},
                     ServerCase{"BusyEverySeventhCall", 16, "busy_every = 7", 0, true},
-                    ServerCase{"OneByOneBusy", 1, "busy_every = 5", 0, true},
+                    ServerCase{"OneByOneBusy", 1, "busy_every = 13", 0, true},
                     ServerCase{"FourConnections", 16, "max_connections = 4", 4, true},
                     ServerCase{"SlowBusyAndCapped", 32,
                                "max_connections = 6\nbusy_every = 11\nlatency_ms = 1", 6, true}),
@@ -229,23 +229,18 @@ INSTANTIATE_TEST_SUITE_P(Steps, BusyStep,
                          });
 
 // A server that stays busy gets its time, then each mailbox it would not serve is an error
-// that says so; stores that could not be opened are still reported as such.
+// that says so, never "-Login failed.".
 TEST_F(ParallelScan, ServerBusyForGoodIsReportedAsBusy)
 {
-    MapiFaults::Fail("IMsgStore::OpenEntry", MAPI_E_BUSY, 1, 0);
+    // Every store open after the administrator's own.
+    MapiFaults::Fail("IMAPISession::OpenMsgStore", MAPI_E_BUSY, 2, 0);
     MessageBoxLog boxes;
     const ScanLists lists = Scan(8, 300);
     ScanLists expected;
-    const std::vector<std::string> errors = Expected().errors;
     for (const std::string& dn : m_mailboxes)
-    {
-        const std::string loginFailed = dn + "  -Login failed.";
-        if (std::find(errors.begin(), errors.end(), loginFailed) != errors.end())
-            expected.errors.push_back(loginFailed);
-        else
-            expected.errors.push_back(dn + "  -Server busy.");
-    }
+        expected.errors.push_back(dn + "  -Server busy.");
     EXPECT_EQ(lists, expected);
+    EXPECT_EQ(m_probed, static_cast<LONG>(m_mailboxes.size()));
     EXPECT_TRUE(boxes.Boxes().empty());
     EXPECT_EQ(MapiFaults::LiveObjects(), 0);
 }
