@@ -156,6 +156,11 @@ struct ServerCase
     bool busy;
 };
 
+void PrintTo(const ServerCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 class SameLists : public ParallelScan, public testing::WithParamInterface<ServerCase>
 {
 };
@@ -198,7 +203,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ServerCase{"SixtyFour", 64, "", 0, false},
                     ServerCase{"BusyEverySeventhCall", 16, "busy_every = 7", 0, true},
                     ServerCase{"OneByOneBusy", 1, "busy_every = 13", 0, true},
-                    ServerCase{"FourConnections", 16, "max_connections = 4", 4, true},
+                    ServerCase{"FourConnections", 16, "max_connections = 4\nlatency_ms = 1", 4,
+                               true},
                     ServerCase{"SlowBusyAndCapped", 32,
                                "max_connections = 6\nbusy_every = 11\nlatency_ms = 1", 6, true}),
     [](const testing::TestParamInfo<ServerCase>& i) { return i.param.name; });
