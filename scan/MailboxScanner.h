@@ -21,7 +21,7 @@ public:
     // How many mailboxes are probed at once: 1 probes one after another. Within a server's
     // budget (Exchange's default throttling allows 20 connections per account, later ones
     // 40), and lowered by the scan itself while the server answers busy.
-    static const int MAX_PARALLEL = 64;
+    static constexpr int MAX_PARALLEL = 64;
     int m_nParallel;
     // How long the scan keeps trying a call the server answers busy.
     DWORD m_dwBusyGiveUpMs;
