@@ -15,6 +15,10 @@ inline LONG InterlockedCompareExchange(LONG volatile* Destination, LONG Exchange
                                        LONG Comparand) noexcept
 {
     winplat::SafePoint();
+    // The reading idiom (exchange what is there for itself) changes nothing: a load gives the
+    // same answer without taking the value's cache line from the threads that read it too.
+    if (Exchange == Comparand)
+        return __atomic_load_n(Destination, __ATOMIC_SEQ_CST);
     __atomic_compare_exchange_n(Destination, &Comparand, Exchange, false, __ATOMIC_SEQ_CST,
                                 __ATOMIC_SEQ_CST);
     return Comparand;
