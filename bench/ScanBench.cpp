@@ -20,6 +20,7 @@
 #include "tests/util/TempDir.h"
 #include "tools/orggen/OrgGenerator.h"
 
+#include <algorithm>
 #include <chrono>
 #include <clocale>
 #include <cstdio>
@@ -107,6 +108,15 @@ int main(int argc, char** argv)
         else
             mailboxes = std::strtoull(argv[i], nullptr, 10);
     }
+    // In ascending order, so that N = 1, when asked for, gives the speed-ups of the others.
+    std::sort(parallel.begin(), parallel.end());
+    if (parallel.empty() || parallel.front() < 1 ||
+        parallel.back() > CMailboxScanner::MAX_PARALLEL || cap < 1)
+    {
+        std::fprintf(stderr, "usage: scan_bench [--latency MS] [mailboxes] [--parallel N,N,...] "
+                             "[--cap C], each N from 1 to 64\n");
+        return 2;
+    }
     orggen::OrgShape shape;
     shape.mailboxes = mailboxes > 0 ? mailboxes : latencyMs > 0 ? 20000 : 100000;
 
@@ -163,7 +173,7 @@ int main(int argc, char** argv)
         std::printf("targets: ratio <= 1.2 for every N; N = 8 at least 7x faster than N = 1\n");
 
         cfg.Write(ConfigFor(server, exchange + "max_connections = " + std::to_string(cap) + "\n"));
-        const int n = parallel.back();
+        const int n = *std::max_element(parallel.begin(), parallel.end());
         const ScanRun r = ScanOnce(n, expected);
         const double floor =
             static_cast<double>(r.remoteCalls - r.busyAnswers) * latencyMs / 1000.0 / cap;
