@@ -5,6 +5,7 @@
 #include "scan/StopFlag.h"
 #include "tests/util/DirectoryTestSupport.h"
 #include "tests/util/MessageBoxLog.h"
+#include "tests/util/StringLists.h"
 #include "tests/util/TempDir.h"
 #include "tools/orggen/OrgGenerator.h"
 
@@ -14,19 +15,6 @@
 #include <sstream>
 
 using namespace qmtest;
-
-namespace
-{
-
-std::vector<std::string> Utf8(const CStringArray& a)
-{
-    std::vector<std::string> out;
-    for (const CString& s : a)
-        out.push_back(winplat::ToUtf8(s));
-    return out;
-}
-
-} // namespace
 
 TEST(ScannerEndToEnd, GeneratedOrganisationGivesExactlyTheExpectedLists)
 {

@@ -169,15 +169,40 @@ TEST(Threads, SuspendingAStarterHoldsItsHelpers)
     Starter s;
     const HANDLE h = CreateThread(nullptr, 0, &StartHelpersAndCount, &s, 0, nullptr);
     ASSERT_NE(h, nullptr);
-    while (InterlockedCompareExchange(&s.helpersStarted, 0, 0) == 0)
-        std::this_thread::yield();
-    for (Counter& c : s.counters)
-        while (Steps(c) < 100)
-            std::this_thread::yield();
+    // On a failure every thread is ended first: they count on this frame's counters.
+    auto endAll = [&]
+    {
+        ResumeThread(h);
+        for (Counter& c : s.counters)
+            InterlockedExchange(&c.stop, 1);
+        WaitForSingleObject(h, INFINITE);
+        CloseHandle(h);
+    };
+    const bool started = guitest::WaitUntil(
+        [&]
+        {
+            if (InterlockedCompareExchange(&s.helpersStarted, 0, 0) == 0)
+                return false;
+            for (Counter& c : s.counters)
+                if (Steps(c) < 100)
+                    return false;
+            return true;
+        },
+        std::chrono::seconds(30));
+    if (!started)
+    {
+        endAll();
+        FAIL() << "the helpers did not start counting";
+    }
 
     EXPECT_EQ(SuspendThread(h), 0u);
-    while (winplat::ParkedThreads(h) != Starter::kHelpers + 1)
-        std::this_thread::yield();
+    if (!guitest::WaitUntil([&] { return winplat::ParkedThreads(h) == Starter::kHelpers + 1; },
+                            std::chrono::seconds(30)))
+    {
+        const int parked = winplat::ParkedThreads(h);
+        endAll();
+        FAIL() << "only " << parked << " of the threads stopped";
+    }
     LONG parkedAt[Starter::kHelpers + 1] = {};
     for (int i = 0; i <= Starter::kHelpers; ++i)
         parkedAt[i] = Steps(s.counters[i]);
