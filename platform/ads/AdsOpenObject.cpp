@@ -1,10 +1,13 @@
 #include "platform/ads/Ads.h"
 #include "platform/ads/AdsGuard.h"
 #include "platform/ads/AdsPath.h"
+#include "platform/ads/BindMethod.h"
 #include "platform/ads/BindName.h"
 #include "platform/ads/DirectorySearch.h"
+#include "platform/ads/KerberosBind.h"
 #include "platform/ads/LdapConnection.h"
 #include "platform/ads/LdapEndpoint.h"
+#include "platform/ads/LdapError.h"
 #include "platform/base/CString.h"
 #include "platform/base/Diagnostics.h"
 #include "platform/base/PlatformConfig.h"
@@ -12,6 +15,47 @@
 
 using namespace winplat;
 using namespace winplat::ads;
+
+namespace
+{
+
+// The password, in a simple bind, on a connection protected by TLS.
+HRESULT SimpleBindOverTls(const LdapEndpoint& endpoint, const PlatformConfig& config,
+                          const std::string& user, const std::string& password,
+                          std::unique_ptr<LdapConnection>& out, RootDse& rootDse)
+{
+    auto connection = std::make_unique<LdapConnection>();
+    HRESULT hr = connection->Open(endpoint);
+    if (FAILED(hr))
+        return hr;
+    hr = connection->ReadRootDse(rootDse);
+    if (FAILED(hr))
+        return hr;
+    BindPlan plan = PlanBind(
+        user, rootDse,
+        {config.GetOr("machine", "netbios_domain", ""), config.GetOr("machine", "dns_domain", "")});
+    std::string dn;
+    switch (plan.kind)
+    {
+    case BindPlan::Kind::Refuse:
+        return HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
+    case BindPlan::Kind::Direct:
+        dn = plan.name;
+        break;
+    case BindPlan::Kind::LookupAccount:
+        hr = connection->FindAccountDn(rootDse.DefaultBase(), plan.name, dn);
+        if (FAILED(hr))
+            return hr;
+        break;
+    }
+    hr = connection->SimpleBind(dn, password);
+    if (FAILED(hr))
+        return hr;
+    out = std::move(connection);
+    return S_OK;
+}
+
+} // namespace
 
 HRESULT ADsOpenObject(LPCWSTR lpszPathName, LPCWSTR lpszUserName, LPCWSTR lpszPassword,
                       DWORD dwReserved, REFIID riid, void** ppObject) noexcept
@@ -46,40 +90,50 @@ HRESULT ADsOpenObject(LPCWSTR lpszPathName, LPCWSTR lpszUserName, LPCWSTR lpszPa
                     endpoint->port = 636;
             }
 
-            auto connection = std::make_unique<LdapConnection>();
-            HRESULT hr = connection->Open(*endpoint);
-            if (FAILED(hr))
-                return hr;
-            RootDse rootDse;
-            hr = connection->ReadRootDse(rootDse);
-            if (FAILED(hr))
-                return hr;
-
             std::string user = lpszUserName ? ToUtf8(std::u16string_view(lpszUserName)) : "";
             std::string password = lpszPassword ? ToUtf8(std::u16string_view(lpszPassword)) : "";
-            // No credentials of the process stand behind an empty name or password here.
-            if (password.empty())
-                return HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
-            BindPlan plan = PlanBind(user, rootDse,
-                                     {config->GetOr("machine", "netbios_domain", ""),
-                                      config->GetOr("machine", "dns_domain", "")});
-            std::string dn;
-            switch (plan.kind)
+            // No name and no password: the credentials the process holds, which only Kerberos
+            // can present. A name without a password is nobody.
+            const bool own = user.empty() && password.empty();
+            const BindMethod method = ConfiguredBindMethod(*config);
+            if (own && method == BindMethod::Simple)
             {
-            case BindPlan::Kind::Refuse:
+                ReportDirectoryProblem("bind", "a bind with the process's own credentials needs "
+                                               "Kerberos, and authentication = simple");
                 return HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
-            case BindPlan::Kind::Direct:
-                dn = plan.name;
-                break;
-            case BindPlan::Kind::LookupAccount:
-                hr = connection->FindAccountDn(rootDse.DefaultBase(), plan.name, dn);
+            }
+            if (!own && password.empty())
+                return HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
+
+            std::unique_ptr<LdapConnection> connection;
+            RootDse rootDse;
+            HRESULT hr = S_OK;
+            if (method != BindMethod::Simple)
+            {
+                connection = std::make_unique<LdapConnection>();
+                hr = connection->Open(*endpoint, LdapConnection::Protection::SaslLayer);
+                if (SUCCEEDED(hr))
+                    hr = connection->ReadRootDse(rootDse);
                 if (FAILED(hr))
                     return hr;
-                break;
+                KerberosOutcome outcome =
+                    BindWithKerberos(*connection, *endpoint, rootDse, *config, user, password);
+                if (FAILED(outcome.hr))
+                {
+                    if (own || method != BindMethod::Negotiate || !outcome.unavailable)
+                        return outcome.hr;
+                    ReportDirectoryProblem("bind", "no Kerberos here: the password goes to " +
+                                                       endpoint->Uri() +
+                                                       " inside TLS (authentication = negotiate)");
+                    connection.reset();
+                }
             }
-            hr = connection->SimpleBind(dn, password);
-            if (FAILED(hr))
-                return hr;
+            if (!connection)
+            {
+                hr = SimpleBindOverTls(*endpoint, *config, user, password, connection, rootDse);
+                if (FAILED(hr))
+                    return hr;
+            }
 
             std::string base = path->dn.empty() ? rootDse.DefaultBase() : path->dn;
             auto* search =

@@ -8,9 +8,13 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <gssapi/gssapi.h>
+#include <gssapi/gssapi_krb5.h>
 #include <ldap.h>
 #include <memory>
 #include <mutex>
+#include <sasl/sasl.h>
 #include <sys/time.h>
 #include <vector>
 
@@ -69,6 +73,50 @@ void IgnoreBrokenPipes()
                    });
 }
 
+// Points the GSS-API of this thread at a ticket cache for as long as it lives; the previous
+// default comes back afterwards.
+class GssCacheScope final
+{
+public:
+    explicit GssCacheScope(const std::string& name)
+    {
+        OM_uint32 minor = 0;
+        const char* previous = nullptr;
+        m_set = gss_krb5_ccache_name(&minor, name.c_str(), &previous) == GSS_S_COMPLETE;
+        if (m_set && previous)
+            m_previous = previous;
+    }
+    ~GssCacheScope()
+    {
+        OM_uint32 minor = 0;
+        if (m_set)
+            gss_krb5_ccache_name(&minor, m_previous.empty() ? nullptr : m_previous.c_str(),
+                                 nullptr);
+    }
+    GssCacheScope(const GssCacheScope&) = delete;
+    GssCacheScope& operator=(const GssCacheScope&) = delete;
+    bool IsSet() const { return m_set; }
+
+private:
+    bool m_set = false;
+    std::string m_previous;
+};
+
+// The GSSAPI mechanism asks for nothing it needs; an authorization name is left empty, so the
+// server takes the ticket's own.
+int AnswerNothing(LDAP*, unsigned, void*, void* prompts)
+{
+    for (auto* p = static_cast<sasl_interact_t*>(prompts); p && p->id != SASL_CB_LIST_END; ++p)
+    {
+        p->result = "";
+        p->len = 0;
+    }
+    return LDAP_SUCCESS;
+}
+
+// A security layer strong enough to call confidential.
+constexpr ber_len_t kMinimumSsf = 56;
+
 } // namespace
 
 LdapConnection::~LdapConnection()
@@ -82,16 +130,24 @@ void LdapConnection::Close() noexcept
         ldap_unbind_ext_s(m_ld, nullptr, nullptr);
     m_ld = nullptr;
     m_protected = false;
+    m_tls = false;
 }
 
-HRESULT LdapConnection::Open(const LdapEndpoint& ep) noexcept
+HRESULT LdapConnection::Open(const LdapEndpoint& ep, Protection protection) noexcept
 {
     Close();
     IgnoreBrokenPipes();
     m_timeoutSeconds = ep.timeoutSeconds;
     try
     {
-        const std::string uri = ep.Uri();
+        std::string uri = ep.Uri();
+        if (protection == Protection::SaslLayer)
+        {
+            const std::string& name = ep.serviceHost.empty() ? ep.host : ep.serviceHost;
+            uri = std::string(ep.ldaps ? "ldaps://" : "ldap://") +
+                  (name.find(':') != std::string::npos ? "[" + name + "]" : name) + ":" +
+                  std::to_string(ep.port);
+        }
         const std::chrono::seconds limit(m_timeoutSeconds);
         const std::string within = "no answer within " + std::to_string(m_timeoutSeconds) + " s";
 
@@ -118,7 +174,7 @@ HRESULT LdapConnection::Open(const LdapEndpoint& ep) noexcept
             ReportDirectoryProblem("connect", uri + ": the LDAP library refused the connection");
             return HRESULT_FROM_WIN32(ERROR_DS_SERVER_DOWN);
         }
-        if (!ep.ldaps && ep.cleartextAllowed)
+        if (!ep.ldaps && (ep.cleartextAllowed || protection == Protection::SaslLayer))
             return S_OK;
 
         const auto started = std::chrono::steady_clock::now();
@@ -126,6 +182,7 @@ HRESULT LdapConnection::Open(const LdapEndpoint& ep) noexcept
         if (rc == LDAP_SUCCESS)
         {
             m_protected = true;
+            m_tls = true;
             return S_OK;
         }
         const std::string diagnostic = Diagnostic(m_ld);
@@ -171,7 +228,8 @@ HRESULT LdapConnection::ReadRootDse(RootDse& out) noexcept
             char attrs1[] = "namingContexts";
             char attrs2[] = "supportedCapabilities";
             char attrs3[] = "subschemaSubentry";
-            char* attrs[] = {attrs0, attrs1, attrs2, attrs3, nullptr};
+            char attrs4[] = "supportedSASLMechanisms";
+            char* attrs[] = {attrs0, attrs1, attrs2, attrs3, attrs4, nullptr};
             timeval tv{m_timeoutSeconds, 0};
             LDAPMessage* raw = nullptr;
             int rc = ldap_search_ext_s(m_ld, "", LDAP_SCOPE_BASE, "(objectClass=*)", attrs, 0,
@@ -191,6 +249,7 @@ HRESULT LdapConnection::ReadRootDse(RootDse& out) noexcept
             out.namingContexts = Values(m_ld, entry, "namingContexts");
             out.supportedCapabilities = Values(m_ld, entry, "supportedCapabilities");
             out.subschemaSubentry = first(Values(m_ld, entry, "subschemaSubentry"));
+            out.supportedSaslMechanisms = Values(m_ld, entry, "supportedSASLMechanisms");
             return S_OK;
         },
         kDirectoryGuard);
@@ -212,6 +271,64 @@ HRESULT LdapConnection::SimpleBind(const std::string& dn, const std::string& pas
         return HResultFromLdap(rc);
     }
     return S_OK;
+}
+
+HRESULT LdapConnection::GssapiBind(const std::string& ticketCache) noexcept
+{
+    if (!m_ld)
+        return E_UNEXPECTED;
+    try
+    {
+        // The ticket is for the name the connection was opened with, not for whatever a
+        // reverse lookup of the address says.
+        ldap_set_option(m_ld, LDAP_OPT_X_SASL_NOCANON, LDAP_OPT_ON);
+        char props[16];
+        std::snprintf(props, sizeof props, m_tls ? "maxssf=0" : "minssf=%u",
+                      static_cast<unsigned>(kMinimumSsf));
+        if (ldap_set_option(m_ld, LDAP_OPT_X_SASL_SECPROPS, props) != LDAP_OPT_SUCCESS)
+        {
+            ReportDirectoryProblem("Kerberos bind", "the SASL library refused its settings");
+            return HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
+        }
+        int rc = LDAP_LOCAL_ERROR;
+        {
+            GssCacheScope scope(ticketCache);
+            if (!scope.IsSet())
+            {
+                ReportDirectoryProblem("Kerberos bind", "the GSS-API did not take the tickets");
+                return HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
+            }
+            rc = ldap_sasl_interactive_bind_s(m_ld, nullptr, "GSSAPI", nullptr, nullptr,
+                                              LDAP_SASL_QUIET, AnswerNothing, nullptr);
+        }
+        if (rc != LDAP_SUCCESS)
+        {
+            ReportLdapFailure("Kerberos bind", rc, Diagnostic(m_ld));
+            if (rc == LDAP_SERVER_DOWN || rc == LDAP_TIMEOUT)
+                return HResultFromLdap(rc);
+            return rc == LDAP_STRONG_AUTH_REQUIRED ? HResultFromLdap(rc)
+                                                   : HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
+        }
+        if (!m_tls)
+        {
+            ber_len_t ssf = 0;
+            if (ldap_get_option(m_ld, LDAP_OPT_X_SASL_SSF, &ssf) != LDAP_OPT_SUCCESS ||
+                ssf < kMinimumSsf)
+            {
+                ReportDirectoryProblem("Kerberos bind",
+                                       "the server gave the connection no confidentiality (SSF " +
+                                           std::to_string(ssf) + ")");
+                Close();
+                return HRESULT_FROM_WIN32(ERROR_DS_STRONG_AUTH_REQUIRED);
+            }
+        }
+        m_protected = true;
+        return S_OK;
+    }
+    catch (...)
+    {
+        return E_OUTOFMEMORY;
+    }
 }
 
 HRESULT LdapConnection::FindAccountDn(const std::string& base, const std::string& account,

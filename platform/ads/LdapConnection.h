@@ -20,11 +20,23 @@ public:
     LdapConnection(const LdapConnection&) = delete;
     LdapConnection& operator=(const LdapConnection&) = delete;
 
-    // Connects and protects the connection (ldaps, else StartTLS) unless the endpoint allows
-    // cleartext. A connection that cannot be protected is closed before anything is sent on it.
-    [[nodiscard]] HRESULT Open(const LdapEndpoint& endpoint) noexcept;
+    enum class Protection
+    {
+        Tls,       // ldaps, else StartTLS before anything else (unless cleartext is allowed)
+        SaslLayer, // ldaps, else none yet: a Kerberos bind is to sign and seal what follows
+    };
+
+    // Connects and protects the connection as asked. A connection that cannot be protected is
+    // closed before anything is sent on it. For a SASL layer the server is addressed by its
+    // service host, the name its Kerberos key is registered under.
+    [[nodiscard]] HRESULT Open(const LdapEndpoint& endpoint,
+                               Protection protection = Protection::Tls) noexcept;
     [[nodiscard]] HRESULT ReadRootDse(RootDse& out) noexcept;
     [[nodiscard]] HRESULT SimpleBind(const std::string& dn, const std::string& password) noexcept;
+    // SASL GSSAPI with the tickets of the named cache ("MEMORY:..."). Without TLS the bind must
+    // give integrity and confidentiality; inside TLS it adds none (Active Directory refuses
+    // sign and seal there).
+    [[nodiscard]] HRESULT GssapiBind(const std::string& ticketCache) noexcept;
     // The DN of the one entry below base whose sAMAccountName is account.
     [[nodiscard]] HRESULT FindAccountDn(const std::string& base, const std::string& account,
                                         std::string& dn) noexcept;
@@ -38,6 +50,7 @@ private:
     LDAP* m_ld = nullptr;
     int m_timeoutSeconds = 120;
     bool m_protected = false;
+    bool m_tls = false;
 };
 
 } // namespace winplat::ads

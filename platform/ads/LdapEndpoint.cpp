@@ -12,6 +12,37 @@ std::string LdapEndpoint::Uri() const
     return std::string(ldaps ? "ldaps://" : "ldap://") + h + ":" + std::to_string(port);
 }
 
+namespace
+{
+
+bool IsAddressLiteral(const std::string& host)
+{
+    in_addr v4{};
+    in6_addr v6{};
+    return inet_pton(AF_INET, host.c_str(), &v4) == 1 ||
+           inet_pton(AF_INET6, host.c_str(), &v6) == 1;
+}
+
+std::string ServiceHostOf(const std::string& target, const std::string& pathServer,
+                          const std::string& machineDnsDomain)
+{
+    std::string name = IsAddressLiteral(target) ? pathServer : target;
+    if (IsAddressLiteral(name))
+        return name;
+    name = ToLowerAscii(name);
+    while (!name.empty() && name.back() == '.')
+        name.pop_back();
+    std::string suffix = ToLowerAscii(machineDnsDomain);
+    while (!suffix.empty() && suffix.back() == '.')
+        suffix.pop_back();
+    if (!name.empty() && name.find('.') == std::string::npos && !suffix.empty() &&
+        name != "localhost")
+        name += "." + suffix;
+    return name;
+}
+
+} // namespace
+
 bool IsLoopbackHost(std::string_view host)
 {
     std::string h(host);
@@ -93,6 +124,7 @@ std::optional<LdapEndpoint> ResolveEndpoint(const AdsPath& path, const PlatformC
         mapped = true;
         break;
     }
+    ep.serviceHost = ServiceHostOf(ep.host, path.server, config.GetOr("machine", "dns_domain", ""));
     if (path.port)
         ep.port = *path.port;
     if (!mapped && !path.port)

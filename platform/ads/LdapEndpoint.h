@@ -13,6 +13,10 @@ struct LdapEndpoint
 {
     std::string host;
     int port = 389;
+    // The server's DNS name for Kerberos (ldap/<serviceHost>): the host the configuration
+    // leads to when that is a name, else the name in the path, completed with this computer's
+    // DNS domain when it has no dot, as the resolver's search suffix would; lower case.
+    std::string serviceHost;
     bool ldaps = false;
     // A cleartext bind is allowed only on loopback and only for names the configuration lists.
     bool cleartextAllowed = false;

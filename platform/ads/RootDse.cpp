@@ -17,6 +17,16 @@ bool RootDse::IsActiveDirectory() const
     return false;
 }
 
+bool RootDse::OffersGssapi() const
+{
+    for (const std::string& mech : supportedSaslMechanisms)
+    {
+        if (EqualsNoCase(mech, "GSSAPI"))
+            return true;
+    }
+    return false;
+}
+
 std::string RootDse::DefaultBase() const
 {
     if (!defaultNamingContext.empty())

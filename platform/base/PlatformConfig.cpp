@@ -155,6 +155,21 @@ std::string PlatformConfig::GetOr(std::string_view section, std::string_view key
     return v ? *v : std::string(def);
 }
 
+std::vector<std::string> PlatformConfig::GetAll(std::string_view section,
+                                                std::string_view key) const
+{
+    std::vector<std::string> out;
+    auto it = m_sections.find(ToLowerAscii(section));
+    if (it == m_sections.end())
+        return out;
+    for (const Entry& e : it->second)
+    {
+        if (EqualsNoCase(e.key, key))
+            out.push_back(e.value);
+    }
+    return out;
+}
+
 std::vector<std::string> PlatformConfig::GetList(std::string_view section,
                                                  std::string_view key) const
 {

@@ -1,10 +1,12 @@
 // What a machine joined to a domain would know: the file named by WINPLAT_CONFIG, else
 // $XDG_CONFIG_HOME/winplat/config.ini, else ~/.config/winplat/config.ini.
 //
-//   [machine]      netbios_domain, dns_domain, domain_controllers, dns_server
+//   [machine]      netbios_domain, dns_domain, domain_controllers, dns_server,
+//                  kerberos_realm
 //   [hosts]        NAME = host:port | ldap://host:port | ldaps://host:port
 //   [directory]    ca_file, cleartext (names allowed a cleartext bind on loopback),
-//                  max_page_size
+//                  max_page_size, authentication (negotiate, kerberos, simple)
+//   [kerberos]     kdc = host[:port], one line per KDC
 //   [exchange NAME] settings of one Exchange server
 //
 // Section and key names are case-insensitive; lines starting with # or ; are comments.
@@ -30,6 +32,8 @@ public:
 
     std::optional<std::string> Get(std::string_view section, std::string_view key) const;
     std::string GetOr(std::string_view section, std::string_view key, std::string_view def) const;
+    // The values of every line with this key, in file order.
+    std::vector<std::string> GetAll(std::string_view section, std::string_view key) const;
     // Whitespace- or comma-separated list.
     std::vector<std::string> GetList(std::string_view section, std::string_view key) const;
     // Keys of a section, in file order, as written.
