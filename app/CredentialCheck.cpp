@@ -5,7 +5,12 @@
 #include "platform/ads/NetApi.h"
 #include "platform/afx/Afx.h"
 
-BOOL CheckCredentials(const CString& strUserName, const CString& strPassword)
+namespace
+{
+
+// Binds to a controller of the user name's domain: as the account with its password, or, with
+// no password given, with the process's own credentials.
+BOOL BindToController(const CString& strUserName, const CString* pPassword)
 {
     CString strDomain;
     CString strAccount;
@@ -30,8 +35,10 @@ BOOL CheckCredentials(const CString& strUserName, const CString& strPassword)
 
     // Only the account binds: the domain part has already chosen the controller.
     IDirectorySearch* pSearch = nullptr;
-    const HRESULT hr = ADsOpenObject(strPath, strAccount, strPassword, ADS_SECURE_AUTHENTICATION,
-                                     IID_IDirectorySearch, reinterpret_cast<void**>(&pSearch));
+    const HRESULT hr =
+        ADsOpenObject(strPath, pPassword ? (LPCWSTR)strAccount : nullptr,
+                      pPassword ? (LPCWSTR)*pPassword : nullptr, ADS_SECURE_AUTHENTICATION,
+                      IID_IDirectorySearch, reinterpret_cast<void**>(&pSearch));
     // Only S_OK counts as accepted, even among success codes.
     if (hr == S_OK)
     {
@@ -46,4 +53,16 @@ BOOL CheckCredentials(const CString& strUserName, const CString& strPassword)
     if (pSearch != nullptr)
         pSearch->Release();
     return FALSE;
+}
+
+} // namespace
+
+BOOL CheckCredentials(const CString& strUserName, const CString& strPassword)
+{
+    return BindToController(strUserName, &strPassword);
+}
+
+BOOL CheckProcessCredentials(const CString& strUserName)
+{
+    return BindToController(strUserName, nullptr);
 }

@@ -134,6 +134,13 @@ std::string ParseReportOptions(int argc, char** argv, CReportOptions& options)
             options.bHelp = true;
             return {};
         }
+        if (arg == "--kerberos")
+        {
+            if (options.bKerberos)
+                return "--kerberos is given more than once";
+            options.bKerberos = true;
+            continue;
+        }
         if (arg.rfind("--password", 0) == 0 && arg.rfind("--password-file", 0) != 0)
             return "a password is never taken from the command line, where other users can read "
                    "it: use --password-file FILE or the environment variable QUILLMERE_PASSWORD";
@@ -189,6 +196,15 @@ std::string ParseReportOptions(int argc, char** argv, CReportOptions& options)
     if (options.strUser.Find(_T('\\')) < 0)
         return "--user must have the form DOMAIN\\account";
 
+    if (options.bKerberos)
+    {
+        if (haveFile)
+            return "--kerberos reads no password: leave out --password-file";
+        // Not read, and not handed on to anything started later either.
+        ::unsetenv("QUILLMERE_PASSWORD");
+        return {};
+    }
+
     // The password: the file named on the command line, else the environment.
     const char* env = std::getenv("QUILLMERE_PASSWORD");
     const std::string fromEnv = env != nullptr ? env : "";
@@ -205,8 +221,8 @@ std::string ParseReportOptions(int argc, char** argv, CReportOptions& options)
 std::string ReportHelpText(const std::string& program)
 {
     return "Usage: " + program +
-           " --report DIR --server NAME --user DOMAIN\\account [--password-file FILE]\n"
-           "       [--profile NAME] [--parallel N]\n"
+           " --report DIR --server NAME --user DOMAIN\\account\n"
+           "       [--password-file FILE | --kerberos] [--profile NAME] [--parallel N]\n"
            "       " +
            program +
            "            (no option: the dialog)\n"
@@ -225,12 +241,17 @@ std::string ReportHelpText(const std::string& program)
            "  --user DOMAIN\\account   the administrative account\n"
            "  --password-file FILE    the password, on the file's first line; the file must\n"
            "                          not be readable by group or others (chmod 600)\n"
+           "  --kerberos              no password: the directory is read with the Kerberos\n"
+           "                          credentials this process holds, a ticket from kinit\n"
+           "                          (KRB5CCNAME) or a keytab (KRB5_CLIENT_KTNAME); they\n"
+           "                          must be those of --user\n"
            "  --profile NAME          the temporary messaging profile (default TempAdmin1);\n"
            "                          give another when a profile of that name exists\n"
            "  --parallel N            mailboxes probed at once, 1 to 64 (default 8); stay\n"
            "                          within the server's connection budget\n"
            "  -h, --help              this text\n"
-           "Without --password-file the password is read from the environment variable\n"
+           "Without --password-file or --kerberos the password is read from the environment "
+           "variable\n"
            "QUILLMERE_PASSWORD. It is never taken from the command line, which other users\n"
            "can read.\n"
            "\n"

@@ -23,14 +23,17 @@ struct CReportOptions
     CString strPassword;
     CString strProfile; // empty: the scanner's own default
     std::string strPasswordFile;
+    // The directory is read with the process's Kerberos credentials: no password at all.
+    bool bKerberos = false;
     // Mailboxes probed at once: within every default Exchange throttling budget.
     static constexpr int DEFAULT_PARALLEL = 8;
     int nParallel = DEFAULT_PARALLEL;
 };
 
 // Reads the arguments after the program's name and the password (from --password-file, else from
-// QUILLMERE_PASSWORD). Returns an empty string when they can be used, else the message that says
-// why not. The environment variable is taken out of the environment once read.
+// QUILLMERE_PASSWORD; with --kerberos from nowhere). Returns an empty string when they can be used,
+// else the message that says why not. The environment variable is taken out of the environment once
+// read.
 std::string ParseReportOptions(int argc, char** argv, CReportOptions& options);
 
 // The password from the first line of a file that only its owner may read. Empty on success,

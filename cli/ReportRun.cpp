@@ -2,6 +2,7 @@
 
 #include "app/CredentialCheck.h"
 #include "cli/ConsoleOutput.h"
+#include "cli/ProcessIdentity.h"
 #include "cli/ProgressMeter.h"
 #include "cli/ReportFiles.h"
 #include "cli/ReportOptions.h"
@@ -154,8 +155,19 @@ int RunReportCommandLine(int argc, char** argv)
         options.strProfile.IsEmpty() ? CString(_T("TempAdmin1")) : options.strProfile;
     CPromptLog prompts(output, strProfile);
 
-    // What Generate runs: the credential check first.
-    const BOOL bAccepted = CheckCredentials(options.strUser, options.strPassword);
+    // What Generate runs: the credential check first. With Kerberos the credentials must
+    // also be those of the account named, which the temporary profile logs on as.
+    if (options.bKerberos)
+    {
+        if (std::string problem = CheckProcessIdentity(options.strUser); !problem.empty())
+        {
+            output.WriteLine("error: " + problem);
+            return REPORT_EXIT_FAILED;
+        }
+    }
+    const BOOL bAccepted = options.bKerberos
+                               ? CheckProcessCredentials(options.strUser)
+                               : CheckCredentials(options.strUser, options.strPassword);
     if (IsStopRequested())
         return Stopped(output);
     if (!bAccepted)
@@ -170,6 +182,7 @@ int RunReportCommandLine(int argc, char** argv)
         // place, so that a signal during the teardown still keeps them out.
         auto scanner = std::make_unique<CMailboxScanner>();
         scanner->SetCredentials(options.strServer, options.strUser, options.strPassword);
+        scanner->m_bProcessCredentials = options.bKerberos ? TRUE : FALSE;
         if (!options.strProfile.IsEmpty())
             scanner->m_strProfile = options.strProfile;
         scanner->m_nParallel = options.nParallel;

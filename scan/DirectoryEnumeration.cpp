@@ -27,9 +27,12 @@ BOOL CMailboxScanner::FindMailboxes()
     CString strPath = _T("LDAP://") + m_strServer;
     CoInitialize(nullptr);
 
+    // No name and no password: the credentials the process already holds.
     IDirectorySearch* pSearch = nullptr;
-    HRESULT hr = ADsOpenObject(strPath, m_strUser, m_strPassword, ADS_SECURE_AUTHENTICATION,
-                               IID_IDirectorySearch, reinterpret_cast<void**>(&pSearch));
+    HRESULT hr = ADsOpenObject(strPath, m_bProcessCredentials ? nullptr : (LPCWSTR)m_strUser,
+                               m_bProcessCredentials ? nullptr : (LPCWSTR)m_strPassword,
+                               ADS_SECURE_AUTHENTICATION, IID_IDirectorySearch,
+                               reinterpret_cast<void**>(&pSearch));
     if (FAILED(hr) || pSearch == nullptr)
     {
         AfxMessageBox(_T("Login failed."), MB_ICONERROR);

@@ -42,6 +42,9 @@ public:
     CString m_strUser;
     CString m_strPassword;
     CString m_strServer;
+    // The directory is read with the credentials the process holds (a Kerberos ticket or
+    // keytab) instead of m_strUser and m_strPassword.
+    BOOL m_bProcessCredentials;
     HWND m_hWndParent;
 
     // Progress for a front end that shows it from another thread: the mailboxes found in the

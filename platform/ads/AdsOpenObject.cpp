@@ -55,6 +55,32 @@ HRESULT SimpleBindOverTls(const LdapEndpoint& endpoint, const PlatformConfig& co
     return S_OK;
 }
 
+// A connection bound with Kerberos, or why not.
+KerberosOutcome KerberosAttempt(const LdapEndpoint& endpoint, const PlatformConfig& config,
+                                const std::string& user, const std::string& password,
+                                std::unique_ptr<LdapConnection>& out, RootDse& rootDse)
+{
+    // Over ldaps the certificate is checked against the name the ticket is for; a server
+    // reached by an address of the configuration has no such name to check.
+    if (endpoint.ldaps && !EqualsNoCase(endpoint.host, endpoint.serviceHost))
+    {
+        return KerberosUnavailable(endpoint.Uri() +
+                                   " is reached by an address, not by its DNS name, so ldaps "
+                                   "cannot check it under the name of its ticket");
+    }
+    auto connection = std::make_unique<LdapConnection>();
+    KerberosOutcome outcome;
+    outcome.hr = connection->Open(endpoint, LdapConnection::Protection::SaslLayer);
+    if (SUCCEEDED(outcome.hr))
+        outcome.hr = connection->ReadRootDse(rootDse);
+    if (FAILED(outcome.hr))
+        return outcome;
+    outcome = BindWithKerberos(*connection, endpoint, rootDse, config, user, password);
+    if (outcome.Succeeded())
+        out = std::move(connection);
+    return outcome;
+}
+
 } // namespace
 
 HRESULT ADsOpenObject(LPCWSTR lpszPathName, LPCWSTR lpszUserName, LPCWSTR lpszPassword,
@@ -110,21 +136,22 @@ HRESULT ADsOpenObject(LPCWSTR lpszPathName, LPCWSTR lpszUserName, LPCWSTR lpszPa
             HRESULT hr = S_OK;
             if (method != BindMethod::Simple)
             {
-                connection = std::make_unique<LdapConnection>();
-                hr = connection->Open(*endpoint, LdapConnection::Protection::SaslLayer);
-                if (SUCCEEDED(hr))
-                    hr = connection->ReadRootDse(rootDse);
-                if (FAILED(hr))
-                    return hr;
                 KerberosOutcome outcome =
-                    BindWithKerberos(*connection, *endpoint, rootDse, *config, user, password);
+                    KerberosAttempt(*endpoint, *config, user, password, connection, rootDse);
                 if (FAILED(outcome.hr))
                 {
-                    if (own || method != BindMethod::Negotiate || !outcome.unavailable)
+                    if (!outcome.unavailable)
                         return outcome.hr;
-                    ReportDirectoryProblem("bind", "no Kerberos here: the password goes to " +
-                                                       endpoint->Uri() +
-                                                       " inside TLS (authentication = negotiate)");
+                    if (own || method != BindMethod::Negotiate)
+                    {
+                        ReportDirectoryProblem("Kerberos", outcome.reason +
+                                                               (own ? ""
+                                                                    : "; authentication = kerberos "
+                                                                      "allows no other bind"));
+                        return outcome.hr;
+                    }
+                    ReportDirectoryProblem("bind", "no Kerberos (" + outcome.reason +
+                                                       "): the password goes inside TLS");
                     connection.reset();
                 }
             }

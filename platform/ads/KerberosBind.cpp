@@ -13,15 +13,6 @@ namespace winplat::ads
 namespace
 {
 
-KerberosOutcome Unavailable(const std::string& why)
-{
-    Diagnose("directory", "Kerberos", why);
-    KerberosOutcome outcome;
-    outcome.hr = HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
-    outcome.unavailable = true;
-    return outcome;
-}
-
 MachineDomain Machine(const PlatformConfig& config)
 {
     return {config.GetOr("machine", "netbios_domain", ""),
@@ -56,9 +47,9 @@ KerberosOutcome BindWithKerberos(LdapConnection& connection, const LdapEndpoint&
 {
     const bool own = user.empty() && password.empty();
     if (!rootDse.OffersGssapi())
-        return Unavailable(endpoint.Uri() + " offers no Kerberos bind (SASL GSSAPI)");
+        return KerberosUnavailable(endpoint.Uri() + " offers no Kerberos bind (SASL GSSAPI)");
     if (endpoint.serviceHost.empty())
-        return Unavailable("the server has no name to ask a Kerberos ticket for");
+        return KerberosUnavailable("the server has no name to ask a Kerberos ticket for");
 
     std::string problem;
     if (own)
@@ -86,7 +77,7 @@ KerberosOutcome BindWithKerberos(LdapConnection& connection, const LdapEndpoint&
     const KerberosName name = PlanKerberosName(user, rootDse, Machine(config),
                                                config.GetOr("machine", "kerberos_realm", ""));
     if (!name.IsUsable())
-        return Unavailable(name.problem);
+        return KerberosUnavailable(name.problem);
     KdcList kdcs = FindKdcs(config, name.dnsDomain);
     if (!kdcs.problem.empty())
     {

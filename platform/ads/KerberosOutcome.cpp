@@ -67,19 +67,31 @@ KerberosOutcome KerberosFailure(const KerberosContext& context, krb5_error_code 
                                 const std::string& what)
 {
     const Meaning meaning = MeaningOf(code);
-    Diagnose("directory", "Kerberos",
-             what + ": " + meaning.text + " (" + context.Message(code) + ")");
+    const std::string line = what + ": " + meaning.text + " (" + context.Message(code) + ")";
+    if (meaning.noKdc)
+        return KerberosUnavailable(line);
+    Diagnose("directory", "Kerberos", line);
     KerberosOutcome outcome;
-    outcome.unavailable = meaning.noKdc;
     outcome.hr = meaning.serverDown ? HRESULT_FROM_WIN32(ERROR_DS_SERVER_DOWN)
                                     : HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
+    return outcome;
+}
+
+KerberosOutcome KerberosUnavailable(const std::string& why)
+{
+    KerberosOutcome outcome;
+    outcome.hr = HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
+    outcome.unavailable = true;
+    outcome.reason = why;
     return outcome;
 }
 
 KerberosOutcome KerberosRefusal(const std::string& why)
 {
     Diagnose("directory", "Kerberos", why);
-    return {HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE), false};
+    KerberosOutcome outcome;
+    outcome.hr = HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
+    return outcome;
 }
 
 } // namespace winplat::ads

@@ -17,6 +17,7 @@ struct KerberosOutcome
     // principal, or no KDC can be found for the realm. The one kind of failure after which
     // negotiate may still bind with the password over TLS; never a refusal by a KDC.
     bool unavailable = false;
+    std::string reason; // with `unavailable`: why, for the line that says what happens instead
 
     bool Succeeded() const { return SUCCEEDED(hr); }
 };
@@ -29,5 +30,8 @@ KerberosOutcome KerberosFailure(const KerberosContext& context, krb5_error_code 
 
 // A failure before the library was asked: a diagnostic line and a refusal.
 KerberosOutcome KerberosRefusal(const std::string& why);
+
+// Kerberos is not to be had; the caller says so, with what it does instead.
+KerberosOutcome KerberosUnavailable(const std::string& why);
 
 } // namespace winplat::ads

@@ -7,8 +7,6 @@ using NET_API_STATUS = DWORD;
 
 constexpr NET_API_STATUS NERR_Success = 0;
 constexpr NET_API_STATUS NERR_DCNotFound = 2453;
-constexpr DWORD ERROR_NOT_ENOUGH_MEMORY = 8;
-constexpr DWORD ERROR_NOT_SUPPORTED = 50;
 
 // A controller of DomainName (NetBIOS or DNS name; null: this computer's domain), as
 // "\\host" in a buffer that NetApiBufferFree releases. Only the local computer can be asked:

@@ -28,7 +28,6 @@ namespace
 constexpr DWORD kErrorModNotFound = 126;
 constexpr DWORD kErrorBadExeFormat = 193;
 constexpr DWORD kErrorInvalidHandle = 6;
-thread_local DWORD t_lastError = 0;
 
 struct LoadedModule
 {
@@ -121,16 +120,6 @@ HCURSOR LoadModuleCursor(HMODULE module, WORD id)
 } // namespace winplat
 
 using namespace winplat;
-
-DWORD GetLastError()
-{
-    return t_lastError;
-}
-
-void SetLastError(DWORD dwErrCode)
-{
-    t_lastError = dwErrCode;
-}
 
 HMODULE LoadLibraryW(LPCWSTR lpLibFileName)
 {

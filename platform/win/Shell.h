@@ -18,7 +18,6 @@ constexpr int SE_ERR_DLLNOTFOUND = 32;
 constexpr DWORD ERROR_FILE_NOT_FOUND = 2;
 constexpr DWORD ERROR_PATH_NOT_FOUND = 3;
 constexpr DWORD ERROR_BAD_FORMAT = 11;
-constexpr DWORD ERROR_MORE_DATA = 234;
 constexpr UINT MAX_PATH = 260;
 
 // Opens a file or URL with the program the desktop chooses for its kind (as xdg-open does) and

@@ -1,6 +1,7 @@
 // The window system's constants, structures and functions, Win32-shaped.
 #pragma once
 
+#include "platform/base/LastError.h"
 #include "platform/base/WinTypes.h"
 
 // Message box styles and results.
@@ -587,9 +588,6 @@ DWORD GetModuleFileNameW(HMODULE hModule, LPWSTR lpFilename, DWORD nSize);
 HMODULE LoadLibraryW(LPCWSTR lpLibFileName);
 #define LoadLibrary LoadLibraryW
 BOOL FreeLibrary(HMODULE hLibModule);
-// The calling thread's last error, as the calls above set it.
-DWORD GetLastError();
-void SetLastError(DWORD dwErrCode);
 
 BOOL EndDialog(HWND hDlg, INT_PTR nResult);
 BOOL MapDialogRect(HWND hDlg, LPRECT lpRect);

@@ -83,7 +83,8 @@ protected:
     static std::string Config(const std::string& target, const std::string& ca,
                               int timeoutSeconds = 10)
     {
-        return "[hosts]\nEXCH01 = " + target + "\n[directory]\n" +
+        // The password's own path: what a Kerberos attempt says is tested with the KDC.
+        return "[hosts]\nEXCH01 = " + target + "\n[directory]\nauthentication = simple\n" +
                (ca.empty() ? "" : "ca_file = " + ca + "\n") +
                "timeout_seconds = " + std::to_string(timeoutSeconds) + "\n";
     }
