@@ -170,13 +170,14 @@ std::vector<SlapdBind> SimpleBinds(const std::vector<SlapdBind>& binds)
     return simple;
 }
 
-const SlapdBind* LastWithMechanism(const std::vector<SlapdBind>& binds, const std::string& mech)
+std::optional<SlapdBind> LastWithMechanism(const std::vector<SlapdBind>& binds,
+                                           const std::string& mech)
 {
-    const SlapdBind* found = nullptr;
+    std::optional<SlapdBind> found;
     for (const auto& bind : binds)
     {
         if (bind.mechanism == mech)
-            found = &bind;
+            found = bind;
     }
     return found;
 }
@@ -244,7 +245,9 @@ TEST_P(Kinit, AccountStates)
     if (c.error == nullptr)
     {
         EXPECT_TRUE(kinit.Succeeded()) << kinit.Describe();
-        ProcessResult klist = RunProcess({"klist", "-c", m_ccache}, {});
+        ProcessOptions options;
+        options.environment = m_kdc.ClientEnvironment();
+        ProcessResult klist = RunProcess({"klist", "-c", m_ccache}, options);
         EXPECT_TRUE(Contains(klist.out, "alice@" + m_kdc.Realm())) << klist.Describe();
         EXPECT_TRUE(Contains(klist.out, "krbtgt/" + m_kdc.Realm())) << klist.Describe();
     }
@@ -371,7 +374,7 @@ TEST_P(GssapiBind, MapsThePrincipalToItsAccount)
     const std::vector<SlapdBind> binds = slapd.Binds();
     const std::string aliceDn = UserDn(slapd.Options(), "Alice Able");
     EXPECT_TRUE(SimpleBinds(binds).empty()) << "the fixture must not bind simply by itself";
-    const SlapdBind* gssapi = LastWithMechanism(binds, "GSSAPI");
+    const std::optional<SlapdBind> gssapi = LastWithMechanism(binds, "GSSAPI");
     if (c.succeeds)
     {
         ASSERT_EQ(outcome.rc, LDAP_SUCCESS) << outcome.error;
@@ -379,7 +382,7 @@ TEST_P(GssapiBind, MapsThePrincipalToItsAccount)
         EXPECT_TRUE(strcasecmp(outcome.whoami.c_str(), ("dn:" + aliceDn).c_str()) == 0)
             << outcome.whoami;
         EXPECT_GT(outcome.ssf, 0u);
-        ASSERT_NE(gssapi, nullptr);
+        ASSERT_TRUE(gssapi.has_value());
         EXPECT_TRUE(gssapi->Succeeded());
         EXPECT_EQ(gssapi->authcid, "alice@" + m_kdc.Realm());
         EXPECT_TRUE(strcasecmp(gssapi->dn.c_str(), aliceDn.c_str()) == 0) << gssapi->dn;
@@ -391,7 +394,7 @@ TEST_P(GssapiBind, MapsThePrincipalToItsAccount)
     else
     {
         EXPECT_EQ(outcome.rc, LDAP_INVALID_CREDENTIALS) << outcome.error;
-        EXPECT_EQ(gssapi, nullptr);
+        EXPECT_FALSE(gssapi.has_value());
         EXPECT_FALSE(binds.empty() || binds.back().simple || binds.back().Succeeded());
     }
 }
@@ -466,8 +469,8 @@ TEST_F(KerberosRealm, SimpleBindsAreRefusedAndLogged)
         EXPECT_EQ(simple[i].result, attempts[i].result);
         EXPECT_TRUE(simple[i].dn.empty() && simple[i].mechanism.empty());
     }
-    const SlapdBind* admin = LastWithMechanism(slapd.Binds(), "EXTERNAL");
-    ASSERT_NE(admin, nullptr);
+    const std::optional<SlapdBind> admin = LastWithMechanism(slapd.Binds(), "EXTERNAL");
+    ASSERT_TRUE(admin.has_value());
     EXPECT_EQ(admin->dn, slapd.RootDn());
 }
 
