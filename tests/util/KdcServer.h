@@ -41,6 +41,9 @@ public:
     // it exists); their passwords stay valid.
     [[nodiscard]] bool ExportKeytab(const std::vector<std::string>& principals,
                                     const std::string& path);
+    // Any other kadmin.local query, e.g. "addprinc -randkey ldap/host" or a ktadd
+    // that gives new keys; values with spaces in double quotes, a quote doubled.
+    [[nodiscard]] bool Kadmin(const std::string& query);
 
     // kinit with the password on standard input, the ticket going to `ccache`
     // (e.g. FILE:/path), through ClientConfig(). The result carries kinit's
@@ -63,7 +66,6 @@ public:
 
 private:
     bool RunScript(const std::vector<std::string>& args, int timeoutMs);
-    bool Kadmin(const std::string& query);
     bool StartInstance(const std::vector<std::string>& extraArgs);
 
     std::unique_ptr<TempDir> m_dir;

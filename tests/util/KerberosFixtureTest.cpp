@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -22,6 +24,8 @@
 #include <optional>
 #include <sasl/sasl.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace qmtest
@@ -544,6 +548,39 @@ TEST(KerberosFixtureLifecycle, StopLeavesNothingBehind)
     }
     EXPECT_FALSE(std::filesystem::exists(kdcDir)) << kdcDir;
     EXPECT_FALSE(std::filesystem::exists(slapdDir)) << slapdDir;
+}
+
+// A test process that dies without its destructors must not leave the KDC
+// running or its directory behind: the script's watchdog cleans up.
+TEST(KerberosFixtureLifecycle, WatchdogStopsKdcWhenOwnerDies)
+{
+    TempDir parent("qm-kdc-owner-");
+    ASSERT_TRUE(parent.Valid()) << parent.Error();
+    const std::string dir = parent.Path() + "/instance";
+    ProcessResult init = RunProcess({KdcFixtureScript(), "init", dir, "--realm", "W.TEST"});
+    ASSERT_TRUE(init.Succeeded()) << init.Describe();
+
+    pid_t owner = ::fork();
+    ASSERT_GE(owner, 0);
+    if (owner == 0)
+    {
+        ::pause();
+        ::_exit(0);
+    }
+    ProcessResult start = RunProcess(
+        {KdcFixtureScript(), "start", dir, "--owner", std::to_string(owner), "--cleanup"});
+    const int kdcPid = std::atoi(ReadWholeFile(dir + "/pid").c_str());
+    ::kill(owner, SIGKILL);
+    ::waitpid(owner, nullptr, 0);
+    ASSERT_TRUE(start.Succeeded()) << start.Describe();
+    ASSERT_GT(kdcPid, 0);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while ((ProcessRunning(kdcPid) || std::filesystem::exists(dir)) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(ProcessRunning(kdcPid)) << "the KDC still runs";
+    EXPECT_FALSE(std::filesystem::exists(dir)) << dir;
 }
 
 } // namespace
