@@ -22,14 +22,7 @@ constexpr int kInitTimeoutMs = 300000; // loading a benchmark-sized LDIF takes s
 constexpr int kStartTimeoutMs = 30000;
 constexpr int kStopTimeoutMs = 30000;
 constexpr auto kSignalWait = std::chrono::seconds(5);
-
-std::string SourceDir()
-{
-    const char* fromEnv = std::getenv("QM_SOURCE_DIR");
-    if (fromEnv != nullptr && *fromEnv != '\0')
-        return fromEnv;
-    return QM_FIXTURE_SOURCE_DIR;
-}
+constexpr auto kBindResultWait = std::chrono::seconds(2);
 
 int ReadNumber(const std::string& path)
 {
@@ -90,16 +83,34 @@ template <typename Predicate> bool WaitFor(Predicate done)
     return true;
 }
 
+bool AnyWithoutResult(const std::vector<SlapdBind>& binds)
+{
+    for (const auto& bind : binds)
+    {
+        if (bind.result == -1)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+std::string FixtureSourceDir()
+{
+    const char* fromEnv = std::getenv("QM_SOURCE_DIR");
+    if (fromEnv != nullptr && *fromEnv != '\0')
+        return fromEnv;
+    return QM_FIXTURE_SOURCE_DIR;
+}
 
 std::string FixtureScript()
 {
-    return SourceDir() + "/tools/slapd/slapd-instance";
+    return FixtureSourceDir() + "/tools/slapd/slapd-instance";
 }
 
 std::string MakeUsersLdifScript()
 {
-    return SourceDir() + "/tools/slapd/make-users-ldif";
+    return FixtureSourceDir() + "/tools/slapd/make-users-ldif";
 }
 
 SlapdServer::SlapdServer(SlapdOptions options) : m_options(std::move(options)) {}
@@ -182,6 +193,15 @@ bool SlapdServer::Start(const std::vector<std::string>& ldifTexts)
         args.push_back("--no-tls");
     if (m_options.tlsBindsOnly)
         args.push_back("--tls-binds-only");
+    if (!m_options.gssapiKeytab.empty())
+        args.insert(args.end(), {"--gssapi-keytab", m_options.gssapiKeytab, "--sasl-host",
+                                 m_options.saslHost, "--sasl-realm", m_options.saslRealm});
+    if (m_options.saslAnyHost)
+        args.push_back("--sasl-any-host");
+    if (m_options.noSimpleBinds)
+        args.push_back("--no-simple-binds");
+    if (m_options.logBinds)
+        args.push_back("--log-binds");
     std::string input;
     if (!ldifTexts.empty())
     {
@@ -297,13 +317,31 @@ bool SlapdServer::Modify(const std::string& ldif)
     ProcessOptions options;
     options.input = ldif;
     options.environment = ClientEnvironment();
-    ProcessResult result = RunProcess(
-        {"ldapmodify", "-x", "-a", "-ZZ", "-H", LdapUri(), "-D", RootDn(), "-y", Dir() + "/rootpw"},
-        options);
+    // Written by the script for instances that may refuse simple binds.
+    const std::string ldapi = Trimmed(ReadWholeFile(Dir() + "/ldapi"));
+    ProcessResult result =
+        ldapi.empty()
+            ? RunProcess({"ldapmodify", "-x", "-a", "-ZZ", "-H", LdapUri(), "-D", RootDn(), "-y",
+                          Dir() + "/rootpw"},
+                         options)
+            : RunProcess({"ldapmodify", "-Y", "EXTERNAL", "-Q", "-a", "-H", ldapi}, options);
     if (result.Succeeded())
         return true;
     m_lastError = "ldapmodify: " + Trimmed(result.Describe());
     return false;
+}
+
+std::vector<SlapdBind> SlapdServer::Binds() const
+{
+    const std::string log = Dir() + "/slapd.log";
+    std::vector<SlapdBind> binds = ParseSlapdBinds(ReadWholeFile(log));
+    const auto deadline = std::chrono::steady_clock::now() + kBindResultWait;
+    while (AnyWithoutResult(binds) && std::chrono::steady_clock::now() < deadline)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        binds = ParseSlapdBinds(ReadWholeFile(log));
+    }
+    return binds;
 }
 
 } // namespace qmtest

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/util/SlapdBind.h"
 #include "tests/util/SlapdOptions.h"
 #include "tests/util/TempDir.h"
 #include "tests/util/UsersLdif.h"
@@ -48,9 +49,16 @@ public:
     // and an ldap.conf whose URI and BASE point at it.
     [[nodiscard]] std::vector<std::string> ClientEnvironment() const;
 
-    // ldapmodify as the root DN over StartTLS; the LDIF may use changetype
-    // add/modify/delete (plain entries are added).
+    // ldapmodify as the root DN over StartTLS (with logged binds: over the ldapi
+    // socket with SASL EXTERNAL); the LDIF may use changetype add/modify/delete
+    // (plain entries are added).
     [[nodiscard]] bool Modify(const std::string& ldif);
+
+    // Every bind slapd logged so far, across restarts; empty unless the instance
+    // logs binds (SlapdOptions::logBinds, gssapiKeytab or noSimpleBinds). The
+    // fixture's own binds are EXTERNAL ones. slapd logs a result just after
+    // sending it, so this waits briefly for binds still without one.
+    [[nodiscard]] std::vector<SlapdBind> Binds() const;
 
     // "Server stops answering": connections are accepted by the kernel but
     // nothing replies until Resume().
@@ -76,8 +84,10 @@ private:
     std::string m_lastError;
 };
 
-// Path of tools/slapd/slapd-instance: from the QM_SOURCE_DIR environment
-// variable, else the source tree this was built from.
+// The source tree: from the QM_SOURCE_DIR environment variable, else the one
+// this was built from.
+[[nodiscard]] std::string FixtureSourceDir();
+// Path of tools/slapd/slapd-instance in that tree.
 [[nodiscard]] std::string FixtureScript();
 // Path of tools/slapd/make-users-ldif, found the same way.
 [[nodiscard]] std::string MakeUsersLdifScript();
