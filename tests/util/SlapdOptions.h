@@ -30,6 +30,7 @@ struct SlapdOptions
     // instance is administered over an ldapi socket with SASL EXTERNAL, so the fixture's own
     // binds never show up as simple binds.
     bool logBinds = false;
+    bool noSasl = false; // no SASL mechanism offered (the root DSE lists none)
 };
 
 } // namespace qmtest

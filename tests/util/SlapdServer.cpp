@@ -202,6 +202,8 @@ bool SlapdServer::Start(const std::vector<std::string>& ldifTexts)
         args.push_back("--no-simple-binds");
     if (m_options.logBinds)
         args.push_back("--log-binds");
+    if (m_options.noSasl)
+        args.push_back("--no-sasl");
     std::string input;
     if (!ldifTexts.empty())
     {
