@@ -7,6 +7,7 @@
 #include "tests/util/DirectoryTestSupport.h"
 #include "tests/util/KdcServer.h"
 #include "tests/util/StderrCapture.h"
+#include "tests/util/TcpRecorder.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -141,12 +142,13 @@ protected:
         unsetenv("WINPLAT_QUIET");
     }
 
+    // EXCH01 leads to the server, or to `port` when one is given.
     static std::string Config(const SlapdServer& server, const std::string& extra = "",
-                              bool kdcLine = true)
+                              bool kdcLine = true, int port = 0)
     {
         return "[machine]\nnetbios_domain = CORP\ndns_domain = corp.example.test\n"
                "[hosts]\nEXCH01 = 127.0.0.1:" +
-               std::to_string(server.Port()) + "\n[directory]\nca_file = " + server.CaFile() +
+               std::to_string(port ? port : server.Port()) + "\n[directory]\nca_file = " + server.CaFile() +
                "\ntimeout_seconds = 10\n" + extra +
                (kdcLine ? "\n[kerberos]\nkdc = 127.0.0.1:" + std::to_string(s_kdc->Port()) + "\n"
                         : "\n");
@@ -332,6 +334,31 @@ TEST_F(KerberosBind, OnlyWhereKerberosIsMissingDoesNegotiateSendThePasswordOverT
     ExpectSealedKerberosBind(
         *s_server, Bind(*s_server, config(*s_server, "kerberos"), u"CORP\\alice", u"Secret1!"),
         "alice", "system configuration");
+}
+
+TEST_F(KerberosBind, ACaptureHoldsNeitherThePasswordNorTheDirectorysData)
+{
+    TcpRecorder recorder(s_server->Port());
+    ASSERT_NE(recorder.Port(), 0);
+    ExpectSealedKerberosBind(*s_server,
+                             Bind(*s_server, Config(*s_server, "", true, recorder.Port()),
+                                  u"CORP\\alice", u"Secret1!"),
+                             "alice", "through the recorder");
+    const std::string sealed = recorder.Captured();
+    EXPECT_EQ(sealed.find(kPassword), std::string::npos);
+    // The search over the sealed connection returned alice's entry; none of it is readable.
+    EXPECT_EQ(sealed.find("Exchange Administrative Group"), std::string::npos);
+
+    // The recorder does see what is sent in clear: a simple bind where cleartext is allowed.
+    recorder.Clear();
+    BindResult clear = Bind(*s_server,
+                            Config(*s_server, "authentication = simple\ncleartext = EXCH01", true,
+                                   recorder.Port()),
+                            u"CORP\\alice", u"Secret1!");
+    EXPECT_EQ(clear.hr, S_OK) << clear.stderrText;
+    const std::string open = recorder.Captured();
+    EXPECT_NE(open.find(kPassword), std::string::npos);
+    EXPECT_NE(open.find("Exchange Administrative Group"), std::string::npos);
 }
 
 TEST_F(KerberosBind, APasswordBindLeavesNoTicketCacheBehind)
