@@ -63,10 +63,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "slapd: %s\n", server.LastError().c_str());
         return 1;
     }
-    const std::string common =
-        "[machine]\nnetbios_domain = CORP\ndns_domain = corp.example.test\n"
-        "[kerberos]\nkdc = 127.0.0.1:" +
-        std::to_string(kdc.Port()) + "\n";
+    const std::string common = "[machine]\nnetbios_domain = CORP\ndns_domain = corp.example.test\n"
+                               "[kerberos]\nkdc = 127.0.0.1:" +
+                               std::to_string(kdc.Port()) + "\n";
     MessageBoxLog boxes;
     std::vector<double> simple, kerberos;
     TimeFindMailboxes(mailboxes); // warm the server's caches for both

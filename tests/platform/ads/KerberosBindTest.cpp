@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <optional>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace qmtest;
@@ -148,8 +150,8 @@ protected:
     {
         return "[machine]\nnetbios_domain = CORP\ndns_domain = corp.example.test\n"
                "[hosts]\nEXCH01 = 127.0.0.1:" +
-               std::to_string(port ? port : server.Port()) + "\n[directory]\nca_file = " + server.CaFile() +
-               "\ntimeout_seconds = 10\n" + extra +
+               std::to_string(port ? port : server.Port()) +
+               "\n[directory]\nca_file = " + server.CaFile() + "\ntimeout_seconds = 10\n" + extra +
                (kdcLine ? "\n[kerberos]\nkdc = 127.0.0.1:" + std::to_string(s_kdc->Port()) + "\n"
                         : "\n");
     }
@@ -340,10 +342,10 @@ TEST_F(KerberosBind, ACaptureHoldsNeitherThePasswordNorTheDirectorysData)
 {
     TcpRecorder recorder(s_server->Port());
     ASSERT_NE(recorder.Port(), 0);
-    ExpectSealedKerberosBind(*s_server,
-                             Bind(*s_server, Config(*s_server, "", true, recorder.Port()),
-                                  u"CORP\\alice", u"Secret1!"),
-                             "alice", "through the recorder");
+    ExpectSealedKerberosBind(
+        *s_server,
+        Bind(*s_server, Config(*s_server, "", true, recorder.Port()), u"CORP\\alice", u"Secret1!"),
+        "alice", "through the recorder");
     const std::string sealed = recorder.Captured();
     EXPECT_EQ(sealed.find(kPassword), std::string::npos);
     // The search over the sealed connection returned alice's entry; none of it is readable.
@@ -351,14 +353,51 @@ TEST_F(KerberosBind, ACaptureHoldsNeitherThePasswordNorTheDirectorysData)
 
     // The recorder does see what is sent in clear: a simple bind where cleartext is allowed.
     recorder.Clear();
-    BindResult clear = Bind(*s_server,
-                            Config(*s_server, "authentication = simple\ncleartext = EXCH01", true,
-                                   recorder.Port()),
-                            u"CORP\\alice", u"Secret1!");
+    BindResult clear = Bind(
+        *s_server,
+        Config(*s_server, "authentication = simple\ncleartext = EXCH01", true, recorder.Port()),
+        u"CORP\\alice", u"Secret1!");
     EXPECT_EQ(clear.hr, S_OK) << clear.stderrText;
     const std::string open = recorder.Captured();
     EXPECT_NE(open.find(kPassword), std::string::npos);
     EXPECT_NE(open.find("Exchange Administrative Group"), std::string::npos);
+}
+
+TEST_F(KerberosBind, BindsOnTwoThreadsAtOnceEachUseTheirOwnTickets)
+{
+    ConfigFile cfg(Config(*s_server));
+    const size_t before = s_server->Binds().size();
+    constexpr int kRounds = 6;
+    std::atomic<int> accepted{0};
+    auto bindAs = [&](const char16_t* user)
+    {
+        for (int i = 0; i < kRounds; ++i)
+        {
+            IDirectorySearch* s = nullptr;
+            if (ADsOpenObject(u"LDAP://EXCH01", user, u"Secret1!", ADS_SECURE_AUTHENTICATION,
+                              IID_IDirectorySearch, reinterpret_cast<void**>(&s)) == S_OK)
+                ++accepted;
+            if (s)
+                s->Release();
+        }
+    };
+    std::thread a(bindAs, u"CORP\\alice");
+    std::thread b(bindAs, u"CORP\\bob");
+    a.join();
+    b.join();
+    EXPECT_EQ(accepted, 2 * kRounds);
+    std::vector<SlapdBind> binds = s_server->Binds();
+    binds.erase(binds.begin(), binds.begin() + static_cast<std::ptrdiff_t>(before));
+    // Each thread's ticket went to its own bind: as many of alice as of bob, all sealed.
+    int alice = 0, bob = 0;
+    for (const SlapdBind& bind : binds)
+    {
+        EXPECT_EQ(bind.mechanism, "GSSAPI");
+        alice += bind.authcid == "alice@" + s_kdc->Realm();
+        bob += bind.authcid == "bob@" + s_kdc->Realm();
+    }
+    EXPECT_EQ(alice, kRounds);
+    EXPECT_EQ(bob, kRounds);
 }
 
 TEST_F(KerberosBind, APasswordBindLeavesNoTicketCacheBehind)
