@@ -5,6 +5,7 @@
 #include "platform/ads/Secext.h"
 #include "platform/base/CString.h"
 #include "tests/util/DirectoryTestSupport.h"
+#include "tests/util/Dnsmasq.h"
 #include "tests/util/KdcServer.h"
 #include "tests/util/StderrCapture.h"
 #include "tests/util/TcpRecorder.h"
@@ -281,6 +282,20 @@ TEST_F(KerberosBind, AClockTheKdcFindsWrongIsARefusal)
     EXPECT_EQ(r.hr, HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE));
     EXPECT_NE(r.stderrText.find("clock"), std::string::npos) << r.stderrText;
     EXPECT_TRUE(r.binds.empty());
+}
+
+TEST_F(KerberosBind, KdcsAreFoundThroughTheConfiguredDnsServer)
+{
+    // The SRV record names the KDC by a name only that DNS server knows.
+    Dnsmasq dns({"_kerberos._tcp.corp.example.test,kdc1.corp.example.test," +
+                 std::to_string(s_kdc->Port())},
+                {"kdc1.corp.example.test,127.0.0.1"});
+    ASSERT_TRUE(dns.Running()) << dns.Describe();
+    const std::string extra = "authentication = kerberos\n[machine]\ndns_server = 127.0.0.1:" +
+                              std::to_string(dns.Port());
+    ExpectSealedKerberosBind(
+        *s_server, Bind(*s_server, Config(*s_server, extra, false), u"CORP\\alice", u"Secret1!"),
+        "alice", "KDC from SRV");
 }
 
 TEST_F(KerberosBind, OnlyWhereKerberosIsMissingDoesNegotiateSendThePasswordOverTls)

@@ -4,6 +4,7 @@
 #include "platform/ads/NetApi.h"
 #include "platform/base/CString.h"
 #include "tests/util/DirectoryTestSupport.h"
+#include "tests/util/Dnsmasq.h"
 #include "tests/util/StderrCapture.h"
 #include "tests/util/TempDir.h"
 
@@ -31,47 +32,11 @@ extern char** environ;
 
 using namespace winplat::ads;
 using Clock = std::chrono::steady_clock;
+using qmtest::Dnsmasq;
+using qmtest::FreePort;
 
 namespace
 {
-
-std::string FindProgram(const std::string& name)
-{
-    // Ordinary users often have no sbin directories in PATH.
-    std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    path += ":/usr/sbin:/sbin";
-    std::istringstream dirs(path);
-    std::string dir;
-    while (std::getline(dirs, dir, ':'))
-    {
-        std::string candidate = (dir.empty() ? "." : dir) + "/" + name;
-        if (::access(candidate.c_str(), X_OK) == 0)
-            return candidate;
-    }
-    return {};
-}
-
-// A loopback port that is free for both UDP and TCP right now.
-std::uint16_t FreePort()
-{
-    for (int attempt = 0; attempt < 20; ++attempt)
-    {
-        int udp = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t len = sizeof a;
-        bool ok = ::bind(udp, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                  ::getsockname(udp, reinterpret_cast<sockaddr*>(&a), &len) == 0;
-        int tcp = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ok = ok && ::bind(tcp, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-        ::close(tcp);
-        ::close(udp);
-        if (ok)
-            return ntohs(a.sin_port);
-    }
-    return 0;
-}
 
 // A UDP socket that takes questions and never answers them.
 class SilentServer
@@ -98,143 +63,9 @@ private:
     std::uint16_t m_port = 0;
 };
 
-// dnsmasq in the foreground on a free loopback port, answering only from its command line.
-// Started under `timeout`, so that it ends even if this process dies without stopping it.
-class Dnsmasq
-{
-public:
-    // SRV records as --srv-host takes them; host records (name,address) as --host-record.
-    explicit Dnsmasq(std::vector<std::string> records, std::vector<std::string> hosts = {})
-        : m_records(std::move(records)), m_hosts(std::move(hosts))
-    {
-        if (!m_dir.Valid())
-        {
-            m_error = m_dir.Error();
-            return;
-        }
-        std::string program = FindProgram("dnsmasq");
-        if (program.empty())
-        {
-            m_error = "dnsmasq is not installed (Debian package dnsmasq-base)";
-            return;
-        }
-        // Another process may take the port between our look and dnsmasq's bind.
-        for (int attempt = 0; attempt < 5 && m_port == 0; ++attempt)
-            StartOn(program, FreePort());
-    }
-    ~Dnsmasq() { Stop(); }
-    Dnsmasq(const Dnsmasq&) = delete;
-    Dnsmasq& operator=(const Dnsmasq&) = delete;
-
-    bool Running() const { return m_port != 0; }
-    std::uint16_t Port() const { return m_port; }
-    std::string Describe() const { return m_error + "\n" + Log(); }
-
-private:
-    std::string LogPath() const { return m_dir.Path() + "/dnsmasq.log"; }
-    std::string Log() const
-    {
-        std::ifstream in(LogPath());
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
-
-    void StartOn(const std::string& program, std::uint16_t port)
-    {
-        if (port == 0)
-        {
-            m_error = "no free port";
-            return;
-        }
-        std::vector<std::string> args = {
-            "timeout", "--kill-after=5", "600", program, "--no-daemon",
-            "--port=" + std::to_string(port), "--listen-address=127.0.0.1", "--bind-interfaces",
-            "--no-resolv", "--no-hosts", "--no-poll", "--conf-file=/dev/null", "--log-facility=-",
-            // Names under example.test that it does not hold
-            // do not exist, rather than go unanswered.
-            "--local=/example.test/"};
-        for (const std::string& r : m_records)
-            args.push_back("--srv-host=" + r);
-        for (const std::string& h : m_hosts)
-            args.push_back("--host-record=" + h);
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, LogPath().c_str(),
-                                         O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        pid_t pid = -1;
-        int rc = posix_spawnp(&pid, "timeout", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0)
-        {
-            m_error = std::string("cannot start dnsmasq: ") + std::strerror(rc);
-            return;
-        }
-        m_pid = pid;
-
-        // Ready when it answers; gone when the port was taken after all.
-        DnsSrvQuery probe(DnsServer{"127.0.0.1", port}, std::chrono::seconds(1));
-        const auto deadline = Clock::now() + std::chrono::seconds(15);
-        while (Clock::now() < deadline)
-        {
-            int status = 0;
-            if (::waitpid(m_pid, &status, WNOHANG) == m_pid)
-            {
-                m_pid = -1;
-                m_error = "dnsmasq ended at start";
-                return;
-            }
-            if (probe.Query("_ldap._tcp.dc._msdcs.ready.example.test").outcome ==
-                SrvAnswer::Outcome::Records)
-            {
-                m_port = port;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        m_error = "dnsmasq did not answer within 15 s";
-        Stop();
-    }
-
-    void Stop()
-    {
-        if (m_pid <= 0)
-            return;
-        ::kill(m_pid, SIGTERM);
-        const auto deadline = Clock::now() + std::chrono::seconds(10);
-        while (Clock::now() < deadline)
-        {
-            if (::waitpid(m_pid, nullptr, WNOHANG) == m_pid)
-            {
-                m_pid = -1;
-                return;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ::kill(m_pid, SIGKILL);
-        ::waitpid(m_pid, nullptr, 0);
-        m_pid = -1;
-    }
-
-    std::vector<std::string> m_records;
-    std::vector<std::string> m_hosts;
-    qmtest::TempDir m_dir{"qm-dnsmasq-"};
-    pid_t m_pid = -1;
-    std::uint16_t m_port = 0;
-    std::string m_error;
-};
-
 std::vector<std::string> Records()
 {
     std::vector<std::string> r = {
-        "_ldap._tcp.dc._msdcs.ready.example.test,ready.example.test,389",
         // The backup is listed first, so that only the priority can put dc01 in front.
         "_ldap._tcp.dc._msdcs.corp.example.test,dc02.corp.example.test,389,10,100",
         "_ldap._tcp.dc._msdcs.corp.example.test,dc01.corp.example.test,389,0,5",
