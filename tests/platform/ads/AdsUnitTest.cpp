@@ -1,8 +1,12 @@
 // The directory client's decisions that need no server.
 #include "platform/ads/AdsPath.h"
 #include "platform/ads/AttributeSchema.h"
+#include "platform/ads/BindMethod.h"
 #include "platform/ads/BindName.h"
+#include "platform/ads/KdcList.h"
+#include "platform/ads/KerberosName.h"
 #include "platform/ads/LdapEndpoint.h"
+#include "platform/base/CString.h"
 
 #include <gtest/gtest.h>
 
@@ -179,4 +183,119 @@ TEST(AttributeSchema, TypesFollowSyntaxAndSuperiors)
     EXPECT_EQ(schema.TypeOf("commonName"), ADSTYPE_CASE_IGNORE_STRING);
     EXPECT_EQ(schema.TypeOf("uSNChanged"), ADSTYPE_LARGE_INTEGER);
     EXPECT_EQ(schema.TypeOf("unknown"), ADSTYPE_INVALID);
+}
+
+TEST(LdapEndpoint, ServiceHostIsTheServersDnsName)
+{
+    auto cfg = PlatformConfig::Parse("[machine]\ndns_domain = Corp.Example.Test.\n"
+                                     "[hosts]\n"
+                                     "exch01 = 127.0.0.1:3890\n"
+                                     "dc = ldaps://DC1.corp.example.test:636\n"
+                                     "v6 = [::1]:389\n");
+    struct Case
+    {
+        const char16_t* path;
+        const char* serviceHost;
+    } cases[] = {
+        // Mapped to an address: the name typed, completed with the DNS domain.
+        {u"LDAP://EXCH01", "exch01.corp.example.test"},
+        {u"LDAP://v6", "v6.corp.example.test"},
+        // Mapped to a name: that name.
+        {u"LDAP://dc", "dc1.corp.example.test"},
+        // Not mapped: the name itself; a dotted one stays as it is.
+        {u"LDAP://dc9.other.test", "dc9.other.test"},
+        {u"LDAP://localhost", "localhost"},
+        {u"LDAP://127.0.0.1", "127.0.0.1"},
+    };
+    for (const Case& c : cases)
+    {
+        auto ep = ResolveEndpoint(*ParseAdsPath(c.path), cfg);
+        ASSERT_TRUE(ep) << ToUtf8(c.path);
+        EXPECT_EQ(ep->serviceHost, c.serviceHost) << ToUtf8(c.path);
+    }
+}
+
+TEST(BindMethod, ConfigurationChoosesAndAnUnknownValueIsTheStrictest)
+{
+    struct Case
+    {
+        const char* text;
+        BindMethod method;
+    } cases[] = {
+        {"", BindMethod::Negotiate},
+        {"[directory]\nauthentication = Negotiate\n", BindMethod::Negotiate},
+        {"[directory]\nauthentication = kerberos\n", BindMethod::Kerberos},
+        {"[directory]\nauthentication = SIMPLE \n", BindMethod::Simple},
+        {"[directory]\nauthentication = simpel\n", BindMethod::Kerberos},
+    };
+    setenv("WINPLAT_QUIET", "1", 1);
+    for (const Case& c : cases)
+        EXPECT_EQ(ConfiguredBindMethod(PlatformConfig::Parse(c.text)), c.method) << c.text;
+    unsetenv("WINPLAT_QUIET");
+}
+
+TEST(KerberosName, AccountFormsBecomePrincipalsOfTheirRealm)
+{
+    RootDse server;
+    server.defaultNamingContext = "DC=corp,DC=example,DC=test";
+    const MachineDomain machine{"CORP", "corp.example.test"};
+    struct Case
+    {
+        const char* user;
+        const char* configuredRealm;
+        const char* principal; // empty: no principal, for the reason given
+        const char* dnsDomain;
+    } cases[] = {
+        {"CORP\\alice", "", "alice@CORP.EXAMPLE.TEST", "corp.example.test"},
+        {"corp\\alice", "", "alice@CORP.EXAMPLE.TEST", "corp.example.test"},
+        {"corp.example.test\\alice", "", "alice@CORP.EXAMPLE.TEST", "corp.example.test"},
+        {"alice@Corp.Example.Test", "", "alice@CORP.EXAMPLE.TEST", "corp.example.test"},
+        {"alice", "", "alice@CORP.EXAMPLE.TEST", "corp.example.test"},
+        {"Alice.Smith@other.example.test", "", "Alice.Smith@OTHER.EXAMPLE.TEST",
+         "other.example.test"},
+        // The configured realm is this computer's domain's, and only its.
+        {"CORP\\alice", "AD.CORP", "alice@AD.CORP", "corp.example.test"},
+        {"alice@other.example.test", "AD.CORP", "alice@OTHER.EXAMPLE.TEST", "other.example.test"},
+        {"cn=alice,ou=Users,dc=corp,dc=example,dc=test", "", "", ""},
+        {"ELSEWHERE\\alice", "", "", ""},
+        {"CORP\\", "", "", ""},
+        {"CORP\\ali/ce", "", "", ""},
+        {"", "", "", ""},
+    };
+    for (const Case& c : cases)
+    {
+        const KerberosName name = PlanKerberosName(c.user, server, machine, c.configuredRealm);
+        if (*c.principal == 0)
+        {
+            EXPECT_FALSE(name.IsUsable()) << c.user;
+            EXPECT_FALSE(name.problem.empty()) << c.user;
+            continue;
+        }
+        ASSERT_TRUE(name.IsUsable()) << c.user << ": " << name.problem;
+        EXPECT_EQ(name.Principal(), c.principal) << c.user;
+        EXPECT_EQ(name.dnsDomain, c.dnsDomain) << c.user;
+    }
+}
+
+TEST(KdcList, ConfiguredKdcsBecomeAddressesAndBadLinesAreNamed)
+{
+    setenv("WINPLAT_QUIET", "1", 1);
+    KdcList list = FindKdcs(PlatformConfig::Parse("[kerberos]\n"
+                                                  "kdc = 127.0.0.1\n"
+                                                  "kdc = 127.0.0.2:8888\n"
+                                                  "kdc = [::1]:750\n"
+                                                  "kdc = localhost:99999\n"
+                                                  "kdc = 127.0.0.1\n"),
+                            "corp.example.test");
+    EXPECT_EQ(list.source, KdcList::Source::Configured);
+    // The repeated line adds nothing; the bad port is left out and said.
+    std::vector<std::string> expected = {"127.0.0.1:88", "127.0.0.2:8888", "[::1]:750"};
+    EXPECT_EQ(list.addresses, expected);
+    EXPECT_TRUE(list.problem.empty());
+
+    list = FindKdcs(PlatformConfig::Parse("[kerberos]\nkdc = host:port\n"), "corp.example.test");
+    EXPECT_EQ(list.source, KdcList::Source::Configured);
+    EXPECT_TRUE(list.addresses.empty());
+    EXPECT_NE(list.problem.find("host:port"), std::string::npos);
+    unsetenv("WINPLAT_QUIET");
 }
