@@ -158,7 +158,7 @@ ProcessCredentials FindProcessCredentials(const KerberosContext& context)
     if (FromCache(context, out, cacheProblem) || FromKeytab(context, out, keytabProblem))
         return out;
     out = {};
-    out.problem = "no Kerberos credentials: " + cacheProblem + ", and " + keytabProblem;
+    out.problem = "no usable Kerberos credentials: " + cacheProblem + "; " + keytabProblem;
     return out;
 }
 
