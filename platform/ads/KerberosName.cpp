@@ -104,7 +104,8 @@ KerberosName PlanKerberosName(std::string_view user, const RootDse& rootDse,
         dns = DnsDomainOf(domain, machine, serverDomain);
         if (dns.empty())
             return Unusable("the domain " + std::string(domain) +
-                            " is not known here; type the account as account@dnsdomain");
+                            " is not known here; name it in [machine] netbios_domain, or type "
+                            "the account as account@dnsdomain");
     }
 
     KerberosName name;
