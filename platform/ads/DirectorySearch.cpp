@@ -149,15 +149,7 @@ HRESULT DirectorySearch::ExecuteSearch(LPWSTR filter, LPWSTR* attributes, DWORD 
             r.timeLimitSeconds = m_prefs.timeLimitSeconds;
             r.sizeLimit = m_prefs.sizeLimit;
             auto config = PlatformConfig::Current();
-            try
-            {
-                r.maxPageSize =
-                    std::max(1, std::stoi(config->GetOr("directory", "max_page_size", "1000")));
-            }
-            catch (...)
-            {
-                r.maxPageSize = 1000;
-            }
+            r.maxPageSize = config->GetInt("directory", "max_page_size", 1000, 1, 1000000);
             if (r.base.empty())
                 return HRESULT_FROM_WIN32(ERROR_DS_NO_SUCH_OBJECT);
 

@@ -63,15 +63,7 @@ std::optional<LdapEndpoint> ResolveEndpoint(const AdsPath& path, const PlatformC
     ep.host = path.server;
     ep.caFile = config.GetOr("directory", "ca_file", "");
     ep.dnsServer = config.GetOr("machine", "dns_server", "");
-    try
-    {
-        ep.timeoutSeconds =
-            std::clamp(std::stoi(config.GetOr("directory", "timeout_seconds", "120")), 1, 3600);
-    }
-    catch (...)
-    {
-        ep.timeoutSeconds = 120;
-    }
+    ep.timeoutSeconds = config.GetInt("directory", "timeout_seconds", 120, 1, 3600);
 
     bool mapped = false;
     for (const std::string& name : config.Keys("hosts"))

@@ -2,10 +2,13 @@
 
 #include "platform/ads/CertificateNames.h"
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <ldap.h>
 #include <openldap.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -105,6 +108,21 @@ int StartProtection(LDAP* ld, bool ldaps)
 
 std::string DiagnoseTlsFailure(const LdapEndpoint& ep, const SocketAddress& address)
 {
+    // A CA file that cannot be used stops the handshake before it starts: name the file, not
+    // the port.
+    if (!ep.caFile.empty())
+    {
+        struct stat st
+        {
+        };
+        if (::stat(ep.caFile.c_str(), &st) != 0)
+            return "the CA file " + ep.caFile + " cannot be used: " + std::strerror(errno);
+        if (S_ISDIR(st.st_mode))
+            return "the CA file " + ep.caFile + " is a folder, not a file";
+        if (::access(ep.caFile.c_str(), R_OK) != 0)
+            return "the CA file " + ep.caFile + " cannot be read: " + std::strerror(errno);
+    }
+
     const std::string trust =
         ep.caFile.empty() ? "the system's trust store" : "the CA file " + ep.caFile;
 

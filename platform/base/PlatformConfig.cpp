@@ -1,8 +1,10 @@
 #include "platform/base/PlatformConfig.h"
 
+#include "platform/base/Diagnostics.h"
 #include "platform/base/HomeDirectory.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -153,6 +155,33 @@ std::string PlatformConfig::GetOr(std::string_view section, std::string_view key
 {
     auto v = Get(section, key);
     return v ? *v : std::string(def);
+}
+
+int PlatformConfig::GetInt(std::string_view section, std::string_view key, int def, int min,
+                           int max) const
+{
+    const std::optional<std::string> raw = Get(section, key);
+    if (!raw)
+        return def;
+    const std::string_view text = TrimView(*raw);
+    const std::string where =
+        "[" + std::string(section) + "] " + std::string(key) + " = \"" + std::string(text) + "\"";
+    long long value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (text.empty() || ec != std::errc() || ptr != end)
+    {
+        DiagnoseF("configuration", nullptr, "%s is not a number; using %d", where.c_str(), def);
+        return def;
+    }
+    if (value < min || value > max)
+    {
+        const int bound = value < min ? min : max;
+        DiagnoseF("configuration", nullptr, "%s is outside %d to %d; using %d", where.c_str(), min,
+                  max, bound);
+        return bound;
+    }
+    return static_cast<int>(value);
 }
 
 std::vector<std::string> PlatformConfig::GetAll(std::string_view section,

@@ -34,6 +34,9 @@ public:
     std::string GetOr(std::string_view section, std::string_view key, std::string_view def) const;
     // The values of every line with this key, in file order.
     std::vector<std::string> GetAll(std::string_view section, std::string_view key) const;
+    // A whole number from min to max. A value that is not one, or is out of range, gets a
+    // diagnostic line naming the key and the value, and def, or the nearest bound.
+    int GetInt(std::string_view section, std::string_view key, int def, int min, int max) const;
     // Whitespace- or comma-separated list.
     std::vector<std::string> GetList(std::string_view section, std::string_view key) const;
     // Keys of a section, in file order, as written.

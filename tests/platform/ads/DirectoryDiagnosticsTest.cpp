@@ -126,6 +126,13 @@ TEST_F(DirectoryDiagnostics, EachFailureSaysWhatHappened)
         {"StartTlsRefused", Config(noTls, s_plain->CaFile()),
          HRESULT_FROM_WIN32(ERROR_DS_STRONG_AUTH_REQUIRED),
          "directory: StartTLS: ldap://" + noTls + ": the server refused StartTLS: "},
+        {"MissingCaFile", Config(plain, "/nonexistent/ca.pem"),
+         HRESULT_FROM_WIN32(ERROR_DS_STRONG_AUTH_REQUIRED),
+         "directory: TLS: ldap://" + plain +
+             ": the CA file /nonexistent/ca.pem cannot be used: No such file or directory\n"},
+        {"CaFileIsAFolder", Config(plain, "/tmp"),
+         HRESULT_FROM_WIN32(ERROR_DS_STRONG_AUTH_REQUIRED),
+         "directory: TLS: ldap://" + plain + ": the CA file /tmp is a folder, not a file\n"},
         {"ConnectionRefused", Config(closed, s_plain->CaFile()),
          HRESULT_FROM_WIN32(ERROR_DS_SERVER_DOWN),
          "directory: connect: ldap://" + closed + ": connection refused by 127.0.0.1"},
