@@ -5,6 +5,7 @@
 #include "platform/mapi/Mapi.h"
 #include "scan/TempProfile.h"
 #include "tests/cli/CliChild.h"
+#include "tests/cli/ReportCheck.h"
 #include "tests/util/DirectoryTestSupport.h"
 #include "tests/util/TempDir.h"
 #include "tools/orggen/OrgGenerator.h"
@@ -13,7 +14,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <dirent.h>
 #include <fstream>
 #include <memory>
 #include <regex>
@@ -23,6 +23,7 @@ using namespace qmtest;
 using clitest::CliChild;
 using clitest::CliResult;
 using clitest::ErrorOutput;
+using clitest::FilesIn;
 using clitest::RunCli;
 
 namespace
@@ -66,54 +67,6 @@ struct Organisation
         return e.ost.size() + e.nonOst.size() + e.errors.size();
     }
 };
-
-// UTF-8 to the report's one byte per character: a character above U+00FF becomes "?".
-std::string Latin1(const std::string& utf8)
-{
-    std::string out;
-    for (size_t i = 0; i < utf8.size(); ++i)
-    {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80)
-            out += static_cast<char>(c);
-        else if ((c & 0xE0) == 0xC0 && c < 0xC4) // U+0080 to U+00FF
-        {
-            out += static_cast<char>(((c & 0x1F) << 6) | (utf8[i + 1] & 0x3F));
-            ++i;
-        }
-        else
-        {
-            out += '?';
-            while (i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80)
-                ++i;
-        }
-    }
-    return out;
-}
-
-std::string ExpectedReport(const std::string& dateLine, const char* heading,
-                           const std::vector<std::string>& items)
-{
-    std::string text =
-        "SOFTWARE    :Vandrel Software Pvt. Ltd.\r\n" + dateLine + "\r\n" + heading + "\r\n";
-    for (const std::string& item : items)
-        text += Latin1(item) + "\r\n";
-    return text;
-}
-
-std::vector<std::string> FilesIn(const std::string& path)
-{
-    std::vector<std::string> names;
-    if (DIR* d = ::opendir(path.c_str()))
-    {
-        while (dirent* e = ::readdir(d))
-            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
-                names.push_back(e->d_name);
-        ::closedir(d);
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-}
 
 int CountOf(const std::string& text, const std::string& part)
 {
@@ -194,22 +147,7 @@ protected:
     // The three reports, compared in full with the organisation's expected lists.
     void ExpectReportsOf(const Organisation& org) const
     {
-        EXPECT_EQ(FilesIn(Reports()),
-                  (std::vector<std::string>{"errors.csv", "non-ost.csv", "ost.csv"}));
-        const auto& e = org.generator->Expected();
-        const std::vector<std::string>* lists[] = {&e.ost, &e.nonOst, &e.errors};
-        const char* headings[] = {"ExchangeDN", "ExchangeDN", "ExchangeDN -Error"};
-        const std::regex dateLine(R"(Creation Date\\Time   :\d\d/\d\d/\d{4} \d\d:\d\d:\d\d)");
-        for (int i = 0; i < 3; ++i)
-        {
-            const std::string text = ReadWholeFile(Reports() + "/" + kReports[i]);
-            const size_t first = text.find("\r\n");
-            const size_t second = text.find("\r\n", first + 2);
-            ASSERT_NE(second, std::string::npos) << kReports[i];
-            const std::string date = text.substr(first + 2, second - first - 2);
-            EXPECT_TRUE(std::regex_match(date, dateLine)) << date;
-            EXPECT_EQ(text, ExpectedReport(date, headings[i], *lists[i])) << kReports[i];
-        }
+        clitest::ExpectReports(Reports(), org.generator->Expected());
     }
 
     // Whether the profile database under HOME holds a profile of this name.
@@ -361,6 +299,10 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             2,
             "the report folder /nonexistent/reports cannot be used"},
+        OptionsCase{"kerberos_with_password_file", With({"--kerberos"}), "", 0600, 2,
+                    "error: --kerberos reads no password: leave out --password-file"},
+        OptionsCase{"kerberos_twice", With({"--kerberos", "--kerberos"}), "", 0, 2,
+                    "error: --kerberos is given more than once"},
         OptionsCase{"password_from_environment", kRequired, "Secret1!", 0, 0, "complete:"},
         OptionsCase{"password_from_file", kRequired, "", 0600, 0, "complete:"},
         OptionsCase{"file_before_environment", kRequired, "wrong", 0400, 0, "complete:"},
