@@ -255,7 +255,7 @@ TEST_P(KerberosRefusal, EndsTheRunBeforeAnyBindAndKeepsThePreviousReports)
 
 INSTANTIATE_TEST_SUITE_P(
     Credentials, KerberosRefusal,
-    testing::Values(Refusal{"no_cache_no_keytab", "holds no tickets, and there is no client keytab",
+    testing::Values(Refusal{"no_cache_no_keytab", "holds no tickets; there is no client keytab",
                             kNoCredentials},
                     Refusal{"expired_ticket", "expired at", kNoCredentials},
                     Refusal{"ticket_of_another_account", nullptr,
