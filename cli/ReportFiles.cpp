@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,6 +39,45 @@ bool SyncPath(const std::string& path, int flags)
     const bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
+}
+
+// Twelve letters or digits nobody can guess: a name planted in advance in a folder that others
+// may write cannot be the one this run takes.
+std::string RandomSuffix()
+{
+    static const char kAlphabet[] =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char bytes[12] = {};
+    size_t have = 0;
+    while (have < sizeof bytes)
+    {
+        const ssize_t n = ::getrandom(bytes + have, sizeof bytes - have, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        have += static_cast<size_t>(n);
+    }
+    std::string suffix;
+    for (unsigned char b : bytes)
+        suffix += kAlphabet[b % (sizeof kAlphabet - 1)];
+    return suffix;
+}
+
+// A new file of this run alone: created, never opened through a link or over an existing name.
+// The descriptor, or -1 with errno.
+int CreateExclusive(const std::string& strDir, const char* name, std::string& strPath)
+{
+    for (int attempt = 0; attempt < 100; ++attempt)
+    {
+        strPath = strDir + "/." + name + "." + RandomSuffix() + ".tmp";
+        const int fd = ::open(
+            strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 } // namespace
@@ -87,13 +127,10 @@ CReportFiles::CReportFiles(std::string strDir) : m_strDir(std::move(strDir))
 {
     while (m_strDir.size() > 1 && m_strDir.back() == '/')
         m_strDir.pop_back();
-    const std::string pid = std::to_string(::getpid());
     for (const ReportName& r : kReports)
     {
         Report report;
         report.strFinal = m_strDir + "/" + r.file;
-        // Hidden, and named for this process: no reader of *.csv and no other run takes it.
-        report.strTemporary = m_strDir + "/." + r.file + "." + pid + ".tmp";
         m_reports.push_back(report);
     }
 }
@@ -122,17 +159,40 @@ bool CReportFiles::Write(const CStringArray& arrOst, const CStringArray& arrNonO
     for (size_t i = 0; i < m_reports.size(); ++i)
     {
         Report& report = m_reports[i];
-        report.bWritten = true; // from here on the temporary file may exist
+        std::string strPath;
+        const int fd = CreateExclusive(m_strDir, kReports[i].file, strPath);
+        if (fd < 0)
+        {
+            strError =
+                "cannot create a temporary file in " + m_strDir + ": " + std::strerror(errno);
+            Discard();
+            return false;
+        }
+        struct stat st = {};
+        if (::fstat(fd, &st) == 0)
+        {
+            report.strTemporary = strPath;
+            report.nDevice = st.st_dev;
+            report.nInode = st.st_ino;
+        }
+        // Written through the descriptor, not the folder's name: whatever is put under that
+        // name meanwhile, the text goes into the file this run created.
         CString strMessage;
         ULONGLONG nUnrepresentable = 0;
-        if (!WriteListFile(PathText(report.strTemporary), kReports[i].heading, *lists[i],
-                           strMessage, &nUnrepresentable) ||
-            !SyncPath(report.strTemporary, O_RDONLY))
+        const bool bWritten =
+            !report.strTemporary.empty() &&
+            WriteListFile(PathText("/proc/self/fd/" + std::to_string(fd)), kReports[i].heading,
+                          *lists[i], strMessage, &nUnrepresentable) &&
+            ::fsync(fd) == 0;
+        ::close(fd);
+        if (!bWritten)
         {
-            strError = winplat::ToUtf8(std::u16string(strMessage.GetString())) + " (" +
-                       report.strTemporary + ")";
+            strError =
+                winplat::ToUtf8(std::u16string(strMessage.GetString())) + " (" + strPath + ")";
             if (strMessage.IsEmpty())
-                strError = "cannot write " + report.strTemporary + " to disk";
+                strError = "cannot write " + strPath + " to disk";
+            if (report.strTemporary.empty())
+                ::unlink(strPath.c_str()); // not identified, but created just now by this run
             Discard();
             return false;
         }
@@ -161,6 +221,13 @@ bool CReportFiles::Commit(std::string& strError)
     }
     for (Report& report : m_reports)
     {
+        if (report.strTemporary.empty() || !IsOurs(report))
+        {
+            strError = "the temporary file " + report.strTemporary +
+                       " was replaced by another; no report was replaced";
+            Discard();
+            return false;
+        }
         if (::rename(report.strTemporary.c_str(), report.strFinal.c_str()) != 0)
         {
             strError = "cannot move " + report.strTemporary + " to " + report.strFinal + ": " +
@@ -168,19 +235,27 @@ bool CReportFiles::Commit(std::string& strError)
             Discard();
             return false;
         }
-        report.bWritten = false;
+        report.strTemporary.clear();
     }
     // The renames themselves reach the disk.
     SyncPath(m_strDir, O_RDONLY | O_DIRECTORY);
     return true;
 }
 
+bool CReportFiles::IsOurs(const Report& report)
+{
+    struct stat st = {};
+    return ::lstat(report.strTemporary.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           st.st_dev == report.nDevice && st.st_ino == report.nInode;
+}
+
 void CReportFiles::Discard()
 {
     for (Report& report : m_reports)
     {
-        if (report.bWritten)
+        // Only the file this run created: a name taken over by someone else stays theirs.
+        if (!report.strTemporary.empty() && IsOurs(report))
             ::unlink(report.strTemporary.c_str());
-        report.bWritten = false;
+        report.strTemporary.clear();
     }
 }

@@ -6,6 +6,7 @@
 #include "platform/base/CStringArray.h"
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 class CReportFiles
@@ -36,9 +37,13 @@ private:
     struct Report
     {
         std::string strFinal;
-        std::string strTemporary;
-        bool bWritten = false;
+        std::string strTemporary; // empty until this run has created it
+        // The file created, so that a name someone else put in its place is never taken for it.
+        dev_t nDevice = 0;
+        ino_t nInode = 0;
     };
+    // Whether the temporary name still leads to the file this run created.
+    static bool IsOurs(const Report& report);
     std::string m_strDir;
     std::vector<Report> m_reports;
     std::vector<std::string> m_warnings;

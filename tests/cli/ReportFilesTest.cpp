@@ -1,0 +1,126 @@
+// The report folder as others may share it: what is planted there, and what a run leaves.
+#include "cli/ReportFiles.h"
+#include "tests/util/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fstream>
+#include <regex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace qmtest;
+
+namespace
+{
+
+const char* const kNames[] = {"ost.csv", "non-ost.csv", "errors.csv"};
+const std::string kOld = "the previous run's report\r\n";
+
+std::vector<std::string> FilesIn(const std::string& path)
+{
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(path.c_str()))
+    {
+        while (dirent* e = ::readdir(d))
+            if (std::string(e->d_name) != "." && std::string(e->d_name) != "..")
+                names.push_back(e->d_name);
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+CStringArray List(const char16_t* entry)
+{
+    CStringArray list;
+    list.Add(CString(entry));
+    return list;
+}
+
+class ReportFilesTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.Valid()) << m_dir.Error();
+        ASSERT_TRUE(m_outside.Valid()) << m_outside.Error();
+    }
+    std::string Path(const std::string& name) const { return m_dir.Path() + "/" + name; }
+    void WriteOld() const
+    {
+        for (const char* name : kNames)
+            std::ofstream(Path(name), std::ios::binary) << kOld;
+    }
+    bool Write(CReportFiles& reports, std::string& error) const
+    {
+        return reports.Write(List(u"/o=Corp/cn=ost"), List(u"/o=Corp/cn=non-ost"),
+                             List(u"/o=Corp/cn=error -Login failed."), error);
+    }
+    // The new set: three regular files, each with its own entry.
+    void ExpectNewSet() const
+    {
+        const char* entries[] = {"/o=Corp/cn=ost\r\n", "/o=Corp/cn=non-ost\r\n",
+                                 "/o=Corp/cn=error -Login failed.\r\n"};
+        for (int i = 0; i < 3; ++i)
+        {
+            struct stat st = {};
+            ASSERT_EQ(::lstat(Path(kNames[i]).c_str(), &st), 0) << kNames[i];
+            EXPECT_TRUE(S_ISREG(st.st_mode)) << kNames[i];
+            const std::string text = ReadWholeFile(Path(kNames[i]));
+            EXPECT_EQ(text.substr(text.size() - std::strlen(entries[i])), entries[i]);
+        }
+    }
+    void ExpectOldSet() const
+    {
+        EXPECT_EQ(FilesIn(m_dir.Path()),
+                  (std::vector<std::string>{"errors.csv", "non-ost.csv", "ost.csv"}));
+        for (const char* name : kNames)
+            EXPECT_EQ(ReadWholeFile(Path(name)), kOld) << name;
+    }
+
+    TempDir m_dir{"report-files"};
+    TempDir m_outside{"report-files-victim"};
+};
+
+// Links planted under every name a run could once be predicted to take lead nowhere: the
+// temporary files are new files with names of their own, and the reports are files, not links.
+TEST_F(ReportFilesTest, PlantedLinksAreNeitherFollowedNorInstalled)
+{
+    const std::string victim = m_outside.Path() + "/victim";
+    std::ofstream(victim) << "not the run's to change";
+    const std::string pid = std::to_string(::getpid());
+    for (const char* name : kNames)
+        ASSERT_EQ(
+            ::symlink(victim.c_str(), Path("." + std::string(name) + "." + pid + ".tmp").c_str()),
+            0);
+
+    {
+        CReportFiles reports(m_dir.Path());
+        std::string error;
+        ASSERT_TRUE(Write(reports, error)) << error;
+        const std::regex temporary(R"(\.(ost|non-ost|errors)\.csv\.[A-Za-z0-9]{12}\.tmp)");
+        int created = 0;
+        for (const std::string& name : FilesIn(m_dir.Path()))
+            if (std::regex_match(name, temporary))
+            {
+                struct stat st = {};
+                ASSERT_EQ(::lstat(Path(name).c_str(), &st), 0);
+                EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+                ++created;
+            }
+        EXPECT_EQ(created, 3);
+        ASSERT_TRUE(reports.Commit(error)) << error;
+    }
+    EXPECT_EQ(ReadWholeFile(victim), "not the run's to change");
+    ExpectNewSet();
+    // The planted links are someone else's: left where they were.
+    for (const char* name : kNames)
+    {
+        struct stat st = {};
+        EXPECT_EQ(::lstat(Path("." + std::string(name) + "." + pid + ".tmp").c_str(), &st), 0);
+    }
+}
+
+} // namespace
