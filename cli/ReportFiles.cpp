@@ -30,17 +30,6 @@ CString PathText(const std::string& path)
     return CString(winplat::AnsiToWide(path, CP_UTF8).c_str());
 }
 
-// What was written reaches the disk before the name points at it.
-bool SyncPath(const std::string& path, int flags)
-{
-    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 // Twelve letters or digits nobody can guess: a name planted in advance in a folder that others
 // may write cannot be the one this run takes.
 std::string RandomSuffix()
@@ -207,8 +196,7 @@ bool CReportFiles::Write(const CStringArray& arrOst, const CStringArray& arrNonO
 
 bool CReportFiles::Commit(std::string& strError)
 {
-    // A name taken by something other than a report would stop the renames halfway: found
-    // before any report is replaced.
+    // A name taken by something other than a report: found before anything is touched.
     for (const Report& report : m_reports)
     {
         struct stat st = {};
@@ -218,9 +206,6 @@ bool CReportFiles::Commit(std::string& strError)
             Discard();
             return false;
         }
-    }
-    for (Report& report : m_reports)
-    {
         if (report.strTemporary.empty() || !IsOurs(report))
         {
             strError = "the temporary file " + report.strTemporary +
@@ -228,18 +213,122 @@ bool CReportFiles::Commit(std::string& strError)
             Discard();
             return false;
         }
-        if (::rename(report.strTemporary.c_str(), report.strFinal.c_str()) != 0)
+    }
+    if (!KeepPrevious(strError))
+    {
+        Discard();
+        return false;
+    }
+    for (size_t i = 0; i < m_reports.size(); ++i)
+    {
+        Report& report = m_reports[i];
+        if (const int err = MoveFile(report.strTemporary, report.strFinal); err != 0)
         {
             strError = "cannot move " + report.strTemporary + " to " + report.strFinal + ": " +
-                       std::strerror(errno);
+                       std::strerror(err) + "; the previous reports were kept";
+            PutBack(i, strError);
             Discard();
             return false;
         }
-        report.strTemporary.clear();
     }
-    // The renames themselves reach the disk.
-    SyncPath(m_strDir, O_RDONLY | O_DIRECTORY);
+    // Only a set that is on disk counts as replaced.
+    if (const int err = SyncFolder(); err != 0)
+    {
+        strError = "cannot write the folder " + m_strDir + " to disk: " + std::strerror(err) +
+                   "; the previous reports were put back";
+        PutBack(m_reports.size(), strError);
+        return false;
+    }
+    for (Report& report : m_reports)
+        report.strTemporary.clear();
+    DropKept();
     return true;
+}
+
+int CReportFiles::MoveFile(const std::string& strFrom, const std::string& strTo)
+{
+    return ::rename(strFrom.c_str(), strTo.c_str()) == 0 ? 0 : errno;
+}
+
+int CReportFiles::SyncFolder()
+{
+    const int fd = ::open(m_strDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int err = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return err;
+}
+
+bool CReportFiles::KeepPrevious(std::string& strError)
+{
+    for (Report& report : m_reports)
+    {
+        if (::access(report.strFinal.c_str(), F_OK) != 0)
+            continue; // none yet
+        for (int attempt = 0; attempt < 100 && report.strKept.empty(); ++attempt)
+        {
+            const std::string strName = report.strFinal.substr(0, report.strFinal.rfind('/') + 1) +
+                                        "." +
+                                        report.strFinal.substr(report.strFinal.rfind('/') + 1) +
+                                        "." + RandomSuffix() + ".old";
+            // A second link leaves the report where readers find it; where the file system
+            // has none, it steps aside until the new one takes its name.
+            if (::link(report.strFinal.c_str(), strName.c_str()) == 0 ||
+                (errno != EEXIST && ::rename(report.strFinal.c_str(), strName.c_str()) == 0))
+                report.strKept = strName;
+            else if (errno != EEXIST)
+                break;
+        }
+        if (report.strKept.empty())
+        {
+            strError = "cannot keep " + report.strFinal +
+                       " until the new reports are in place: " + std::strerror(errno) +
+                       "; no report was replaced";
+            PutBack(0, strError);
+            return false;
+        }
+    }
+    return true;
+}
+
+void CReportFiles::PutBack(size_t nMoved, std::string& strError)
+{
+    for (size_t i = 0; i < m_reports.size(); ++i)
+    {
+        Report& report = m_reports[i];
+        if (i < nMoved || ::access(report.strFinal.c_str(), F_OK) != 0)
+        {
+            if (!report.strKept.empty())
+            {
+                if (::rename(report.strKept.c_str(), report.strFinal.c_str()) != 0)
+                    strError += "; the previous " + report.strFinal + " is left as " +
+                                report.strKept + ": " + std::strerror(errno);
+                report.strKept.clear();
+            }
+            else if (i < nMoved)
+            {
+                // The new report had no predecessor: the name goes back to nobody.
+                struct stat st = {};
+                if (::lstat(report.strFinal.c_str(), &st) == 0 && st.st_dev == report.nDevice &&
+                    st.st_ino == report.nInode)
+                    ::unlink(report.strFinal.c_str());
+            }
+        }
+        if (i < nMoved)
+            report.strTemporary.clear();
+    }
+    DropKept();
+}
+
+void CReportFiles::DropKept()
+{
+    for (Report& report : m_reports)
+    {
+        if (!report.strKept.empty())
+            ::unlink(report.strKept.c_str());
+        report.strKept.clear();
+    }
 }
 
 bool CReportFiles::IsOurs(const Report& report)

@@ -14,7 +14,7 @@ class CReportFiles
 public:
     explicit CReportFiles(std::string strDir);
     // Removes the temporary files that were not renamed into place.
-    ~CReportFiles();
+    virtual ~CReportFiles();
     CReportFiles(const CReportFiles&) = delete;
     CReportFiles& operator=(const CReportFiles&) = delete;
 
@@ -25,13 +25,20 @@ public:
     // with the message in strError, when one could not be written; nothing is replaced then.
     bool Write(const CStringArray& arrOst, const CStringArray& arrNonOst,
                const CStringArray& arrErrors, std::string& strError);
-    // Moves the written reports into place. False with the message when a rename failed.
+    // Moves the written reports into place, all three or none: the previous ones are kept
+    // aside until the new set is in place and on disk, and put back when a step fails. False
+    // with the message then.
     bool Commit(std::string& strError);
     // Removes the temporary files.
     void Discard();
 
     // What the writing noticed but did not stop for (characters the encoding lacks).
     [[nodiscard]] const std::vector<std::string>& Warnings() const { return m_warnings; }
+
+protected:
+    // The file system's steps of Commit: 0, or the system's error number.
+    virtual int MoveFile(const std::string& strFrom, const std::string& strTo);
+    virtual int SyncFolder();
 
 private:
     struct Report
@@ -41,9 +48,16 @@ private:
         // The file created, so that a name someone else put in its place is never taken for it.
         dev_t nDevice = 0;
         ino_t nInode = 0;
+        std::string strKept; // the previous report while the new set goes in; empty: none
     };
     // Whether the temporary name still leads to the file this run created.
     static bool IsOurs(const Report& report);
+    // Gives each existing report a second name of its own. False with the message.
+    bool KeepPrevious(std::string& strError);
+    // Puts the first nMoved previous reports back (removing new ones that had none) and drops
+    // the other second names; what could not be put back is added to strError.
+    void PutBack(size_t nMoved, std::string& strError);
+    void DropKept();
     std::string m_strDir;
     std::vector<Report> m_reports;
     std::vector<std::string> m_warnings;

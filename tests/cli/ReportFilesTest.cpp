@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <regex>
@@ -122,5 +124,89 @@ TEST_F(ReportFilesTest, PlantedLinksAreNeitherFollowedNorInstalled)
         EXPECT_EQ(::lstat(Path("." + std::string(name) + "." + pid + ".tmp").c_str(), &st), 0);
     }
 }
+
+// The file system's steps made to fail where a test says.
+class CFaultyReportFiles final : public CReportFiles
+{
+public:
+    CFaultyReportFiles(const std::string& strDir, int nFailingMove, int nSyncError)
+        : CReportFiles(strDir), m_nFailingMove(nFailingMove), m_nSyncError(nSyncError)
+    {
+    }
+
+protected:
+    int MoveFile(const std::string& strFrom, const std::string& strTo) override
+    {
+        return m_nMoves++ == m_nFailingMove ? EXDEV : CReportFiles::MoveFile(strFrom, strTo);
+    }
+    int SyncFolder() override
+    {
+        return m_nSyncError != 0 ? m_nSyncError : CReportFiles::SyncFolder();
+    }
+
+private:
+    int m_nFailingMove;
+    int m_nSyncError;
+    int m_nMoves = 0;
+};
+
+struct SwitchCase
+{
+    std::string name;
+    bool bPrevious;      // a previous set is in the folder
+    int nFailingMove;    // -1: none fails
+    int nSyncError;      // of the folder's sync, 0: none
+    std::string message; // a part of the message; empty: the switch succeeds
+};
+
+std::ostream& operator<<(std::ostream& os, const SwitchCase& c)
+{
+    return os << c.name;
+}
+
+class ReportSwitch : public ReportFilesTest, public testing::WithParamInterface<SwitchCase>
+{
+};
+
+// The folder holds the previous set or the new one, never a mix, and nothing else.
+TEST_P(ReportSwitch, AllOrNothing)
+{
+    const SwitchCase& c = GetParam();
+    if (c.bPrevious)
+        WriteOld();
+    std::string error;
+    bool committed = false;
+    {
+        CFaultyReportFiles reports(m_dir.Path(), c.nFailingMove, c.nSyncError);
+        ASSERT_TRUE(Write(reports, error)) << error;
+        committed = reports.Commit(error);
+    }
+    if (c.message.empty())
+    {
+        EXPECT_TRUE(committed) << error;
+        EXPECT_EQ(FilesIn(m_dir.Path()),
+                  (std::vector<std::string>{"errors.csv", "non-ost.csv", "ost.csv"}));
+        ExpectNewSet();
+        return;
+    }
+    EXPECT_FALSE(committed);
+    EXPECT_NE(error.find(c.message), std::string::npos) << error;
+    if (c.bPrevious)
+        ExpectOldSet();
+    else
+        EXPECT_EQ(FilesIn(m_dir.Path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReportSwitch,
+    testing::Values(SwitchCase{"second_move_fails", true, 1, 0, std::strerror(EXDEV)},
+                    SwitchCase{"third_move_fails", true, 2, 0, std::strerror(EXDEV)},
+                    SwitchCase{"second_move_fails_first_run", false, 1, 0, std::strerror(EXDEV)},
+                    SwitchCase{"folder_sync_fails", true, -1, EIO,
+                               std::string("to disk: ") + std::strerror(EIO)},
+                    SwitchCase{"folder_sync_fails_first_run", false, -1, EIO, std::strerror(EIO)},
+                    SwitchCase{"replaces_previous", true, -1, 0, ""},
+                    SwitchCase{"first_run", false, -1, 0, ""}),
+    [](const auto& info) { return info.param.name; });
 
 } // namespace
