@@ -11,7 +11,7 @@ enum ReportExit
     REPORT_EXIT_COMPLETE = 0, // the scan ran to its end and the three reports were replaced
     REPORT_EXIT_FAILED = 1,   // credentials, logon, directory or reports: see standard error
     REPORT_EXIT_USAGE = 2,    // the command line, the password or the report folder
-    REPORT_EXIT_STOPPED = 3,  // SIGINT or SIGTERM: the scan was stopped, nothing replaced
+    REPORT_EXIT_STOPPED = 3,  // SIGINT, SIGTERM, SIGHUP or SIGQUIT: stopped, nothing replaced
 };
 
 struct CReportOptions

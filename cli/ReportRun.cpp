@@ -132,7 +132,7 @@ bool IsReportCommandLine(int argc, char** argv)
 
 int RunReportCommandLine(int argc, char** argv)
 {
-    // Before any thread starts, so that every thread leaves the two signals to CStopSignals.
+    // Before any thread starts, so that every thread leaves the stop signals to CStopSignals.
     CStopSignals::BlockInProcess();
     std::setlocale(LC_ALL, "");
     CConsoleOutput output(STDERR_FILENO);

@@ -17,12 +17,27 @@ sigset_t StopSet()
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    // A closed ssh session or terminal, and Ctrl+\: ending the run at once would leave the
+    // temporary profile behind, which blocks the next run; a core dump is no use to a
+    // scheduled run.
+    sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGQUIT);
     return set;
 }
 
 const char* NameOf(int signal)
 {
-    return signal == SIGINT ? "SIGINT" : "SIGTERM";
+    switch (signal)
+    {
+    case SIGINT:
+        return "SIGINT";
+    case SIGHUP:
+        return "SIGHUP";
+    case SIGQUIT:
+        return "SIGQUIT";
+    default:
+        return "SIGTERM";
+    }
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// SIGINT and SIGTERM as the Stop button of a report run: the first raises the scan's stop flag,
-// later ones only say that the run is stopping, so that the teardown (removal of the temporary
-// profile) is never cut short.
+// SIGINT, SIGTERM, SIGHUP and SIGQUIT as the Stop button of a report run: the first raises the
+// scan's stop flag, later ones only say that the run is stopping, so that the teardown (removal of
+// the temporary profile) is never cut short.
 #pragma once
 
 #include "cli/ConsoleOutput.h"
@@ -11,7 +11,7 @@
 class CStopSignals
 {
 public:
-    // Blocks the two signals in the calling thread, which every thread started later inherits:
+    // Blocks the stop signals in the calling thread, which every thread started later inherits:
     // call it before any other thread is started.
     static void BlockInProcess();
 
@@ -31,7 +31,7 @@ private:
     CConsoleOutput& m_output;
     std::atomic<int> m_nSignal{0};
     std::atomic<bool> m_bEnd{false};
-    int m_signalFd = -1; // the two signals, read instead of delivered
+    int m_signalFd = -1; // the stop signals, read instead of delivered
     int m_endFd = -1;    // wakes the thread at the end of the run
     std::thread m_thread;
 };
