@@ -221,6 +221,12 @@ int RunReportCommandLine(int argc, char** argv)
         output.WriteLine("error: the scan did not complete; the reports were not replaced");
         return REPORT_EXIT_FAILED;
     }
+    // From here a signal no longer stops the run: what it says and what is done agree.
+    if (!signals.BeginCommit())
+    {
+        reports.Discard();
+        return Stopped(output);
+    }
     std::string strCommitError;
     if (!reports.Commit(strCommitError))
     {

@@ -92,6 +92,15 @@ int CStopSignals::NextSignal()
     return static_cast<int>(info.ssi_signo);
 }
 
+bool CStopSignals::BeginCommit()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_nSignal.load() != 0 || IsStopRequested())
+        return false;
+    m_bCommitting = true;
+    return true;
+}
+
 void CStopSignals::Loop()
 {
     while (!m_bEnd)
@@ -99,8 +108,13 @@ void CStopSignals::Loop()
         const int signal = NextSignal();
         if (signal <= 0)
             continue;
+        std::lock_guard lock(m_mutex);
         int expected = 0;
-        if (m_nSignal.compare_exchange_strong(expected, signal))
+        if (m_bCommitting)
+            m_output.WriteLine(std::string("information: ") + NameOf(signal) +
+                               ": the scan is complete and its reports are being put in place; "
+                               "finishing that");
+        else if (m_nSignal.compare_exchange_strong(expected, signal))
         {
             InterlockedExchange(&g_nStopScan, 1);
             m_output.WriteLine(std::string("information: ") + NameOf(signal) +

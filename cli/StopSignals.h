@@ -6,6 +6,7 @@
 #include "cli/ConsoleOutput.h"
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 class CStopSignals
@@ -23,13 +24,20 @@ public:
     // The first signal received, 0 when none was.
     [[nodiscard]] int Received() const noexcept { return m_nSignal.load(); }
 
+    // The one point where a run decides between stopping and replacing its reports: true when
+    // no stop has been asked for, and from then on a signal only says that the reports are
+    // being put in place; false when one has (the run stops, as it said it would).
+    [[nodiscard]] bool BeginCommit();
+
 private:
     void Loop();
     // The next signal, or 0 when the wait ended without one.
     int NextSignal();
 
     CConsoleOutput& m_output;
+    std::mutex m_mutex; // the first signal against the decision to commit
     std::atomic<int> m_nSignal{0};
+    bool m_bCommitting = false;
     std::atomic<bool> m_bEnd{false};
     int m_signalFd = -1; // the stop signals, read instead of delivered
     int m_endFd = -1;    // wakes the thread at the end of the run

@@ -76,4 +76,51 @@ TEST_P(StopSignal, StopsTheScanAndSaysWhich)
 INSTANTIATE_TEST_SUITE_P(Signals, StopSignal, testing::Values(SIGINT, SIGTERM, SIGHUP, SIGQUIT),
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
+struct DecisionCase
+{
+    std::string name;
+    bool bSignalFirst; // the signal comes before the run decides to put its reports in place
+    std::string said;  // what the signal's line says
+};
+
+std::ostream& operator<<(std::ostream& os, const DecisionCase& c)
+{
+    return os << c.name;
+}
+
+class CommitDecision : public StopSignalsTest, public testing::WithParamInterface<DecisionCase>
+{
+};
+
+// A signal either stops the run before its reports are replaced or comes too late to, and its
+// line says which of the two happens.
+TEST_P(CommitDecision, TheSignalsLineMatchesWhatTheRunDoes)
+{
+    const DecisionCase& c = GetParam();
+    CConsoleOutput output(m_fds[1]);
+    CStopSignals signals(output);
+    if (c.bSignalFirst)
+    {
+        ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+        WaitFor(c.said);
+    }
+    const bool bCommit = signals.BeginCommit();
+    if (!c.bSignalFirst)
+    {
+        ASSERT_EQ(::kill(::getpid(), SIGTERM), 0);
+        WaitFor(c.said);
+    }
+    EXPECT_EQ(bCommit, !c.bSignalFirst);
+    EXPECT_NE(m_said.find("SIGTERM: " + c.said), std::string::npos) << m_said;
+    EXPECT_EQ(m_said.find(bCommit ? "no report is replaced" : "being put in place"),
+              std::string::npos)
+        << m_said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, CommitDecision,
+    testing::Values(DecisionCase{"before", true, "stopping the scan"},
+                    DecisionCase{"after", false, "the scan is complete and its reports are being"}),
+    [](const auto& info) { return info.param.name; });
+
 } // namespace
