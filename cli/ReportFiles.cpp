@@ -72,14 +72,18 @@ int CreateExclusive(const std::string& strDir, const char* name, std::string& st
 } // namespace
 
 BOOL WriteListFile(const CString& strPath, LPCTSTR lpszHeading, const CStringArray& arrItems,
-                   CString& strError, ULONGLONG* pnUnrepresentable)
+                   CString& strError, ULONGLONG* pnUnrepresentable, int* pnOsError)
 {
     CMakeCsvFile file;
-    if (!file.Create(strPath))
+    const auto fail = [&]
     {
         strError = file.GetErrorMessage();
+        if (pnOsError != nullptr)
+            *pnOsError = file.GetOsError();
         return FALSE;
-    }
+    };
+    if (!file.Create(strPath))
+        return fail();
     // The local time of writing, as the Save button puts it in line 2.
     BOOL bOk = file.WriteHeader(CString(QM_COMPANY_NAME),
                                 CTime::GetCurrentTime().Format(_T("%d/%m/%Y %H:%M:%S")));
@@ -98,15 +102,12 @@ BOOL WriteListFile(const CString& strPath, LPCTSTR lpszHeading, const CStringArr
     }
     if (!bOk)
     {
-        strError = file.GetErrorMessage();
+        const BOOL bResult = fail();
         file.Close();
-        return FALSE;
+        return bResult;
     }
     if (!file.Close())
-    {
-        strError = file.GetErrorMessage();
-        return FALSE;
-    }
+        return fail();
     if (pnUnrepresentable != nullptr)
         *pnUnrepresentable = file.GetUnrepresentableCount();
     return TRUE;
@@ -168,11 +169,16 @@ bool CReportFiles::Write(const CStringArray& arrOst, const CStringArray& arrNonO
         // name meanwhile, the text goes into the file this run created.
         CString strMessage;
         ULONGLONG nUnrepresentable = 0;
-        const bool bWritten =
+        int nOsError = 0;
+        bool bWritten =
             !report.strTemporary.empty() &&
             WriteListFile(PathText("/proc/self/fd/" + std::to_string(fd)), kReports[i].heading,
-                          *lists[i], strMessage, &nUnrepresentable) &&
-            ::fsync(fd) == 0;
+                          *lists[i], strMessage, &nUnrepresentable, &nOsError);
+        if (bWritten && ::fsync(fd) != 0)
+        {
+            bWritten = false;
+            nOsError = errno;
+        }
         ::close(fd);
         if (!bWritten)
         {
@@ -180,6 +186,9 @@ bool CReportFiles::Write(const CStringArray& arrOst, const CStringArray& arrNonO
                 winplat::ToUtf8(std::u16string(strMessage.GetString())) + " (" + strPath + ")";
             if (strMessage.IsEmpty())
                 strError = "cannot write " + strPath + " to disk";
+            // The dialog's message names the step; the log needs the system's reason too.
+            if (nOsError > 0)
+                strError += ": " + std::string(std::strerror(nOsError));
             if (report.strTemporary.empty())
                 ::unlink(strPath.c_str()); // not identified, but created just now by this run
             Discard();

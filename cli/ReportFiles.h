@@ -64,7 +64,9 @@ private:
 };
 
 // Writes one list as a report: the two header lines of the Save button (maker, time of
-// writing), the heading line and one line per entry. FALSE with the writer's message; on
-// success the number of characters written as "?" for want of a byte of their own.
+// writing), the heading line and one line per entry. FALSE with the writer's message (and
+// in pnOsError the system's error number behind it, 0 when unknown); on success the number of
+// characters written as "?" for want of a byte of their own.
 BOOL WriteListFile(const CString& strPath, LPCTSTR lpszHeading, const CStringArray& arrItems,
-                   CString& strError, ULONGLONG* pnUnrepresentable = nullptr);
+                   CString& strError, ULONGLONG* pnUnrepresentable = nullptr,
+                   int* pnOsError = nullptr);

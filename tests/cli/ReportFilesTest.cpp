@@ -9,7 +9,10 @@
 #include <dirent.h>
 #include <fstream>
 #include <regex>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace qmtest;
@@ -123,6 +126,44 @@ TEST_F(ReportFilesTest, PlantedLinksAreNeitherFollowedNorInstalled)
         struct stat st = {};
         EXPECT_EQ(::lstat(Path("." + std::string(name) + "." + pid + ".tmp").c_str(), &st), 0);
     }
+}
+
+// Runs in a child with a mount namespace of its own, where the folder is a 16 KiB tmpfs that
+// the first report fills. Exit codes: 0 as expected, 77 the machine does not allow the mount,
+// others name the step.
+int WriteToAFullDisk(const std::string& dir)
+{
+    if (::unshare(CLONE_NEWNS) != 0 ||
+        ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=16k") != 0)
+        return 77;
+    CStringArray many;
+    for (int i = 0; i < 5000; ++i)
+        many.Add(CString(_T("/o=Org/ou=Site/cn=Recipients/cn=a-rather-long-mailbox-name")));
+    CReportFiles reports(dir);
+    std::string error;
+    if (reports.Write(many, many, many, error))
+        return 10;
+    // The writer's own words, where, and the system's reason.
+    if (error.rfind("Unable to write to .csv file (" + dir + "/.ost.csv.", 0) != 0)
+        return 11;
+    if (error.find(std::string("): ") + std::strerror(ENOSPC)) == std::string::npos)
+        return 12;
+    return FilesIn(dir).empty() ? 0 : 13;
+}
+
+TEST_F(ReportFilesTest, AFullDiskSaysWhyOnStandardError)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(WriteToAFullDisk(m_dir.Path()));
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 77)
+        GTEST_SKIP() << "no private tmpfs on this machine";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // The file system's steps made to fail where a test says.
