@@ -257,6 +257,21 @@ std::string ParseReportOptions(int argc, char** argv, CReportOptions& options)
     return problem;
 }
 
+bool IsReportOption(const std::string& arg)
+{
+    // --password too: refused with its reason rather than handed to the dialog.
+    static const char* const kNames[] = {
+        "--report",   "--server",   "--user", "--profile", "--password-file", "--parallel",
+        "--password", "--kerberos", "--help", "-h",        "--version"};
+    for (const char* name : kNames)
+    {
+        const size_t n = std::strlen(name);
+        if (arg.compare(0, n, name) == 0 && (arg.size() == n || arg[n] == '='))
+            return true;
+    }
+    return false;
+}
+
 std::string ReportHelpText(const std::string& program)
 {
     return "Usage: " + program +

@@ -36,6 +36,10 @@ struct CReportOptions
 // read.
 std::string ParseReportOptions(int argc, char** argv, CReportOptions& options);
 
+// Whether arg is one of this front end's own options (--report, --report=DIR, -h, ...), which
+// select it over the dialog; the toolkit's options (-platform, -style, -reverse) are not.
+bool IsReportOption(const std::string& arg);
+
 // The password from the first line of a file that only its owner may read. Empty on success,
 // else the message that says why it was refused.
 std::string ReadPasswordFile(const std::string& path, CString& strPassword);

@@ -127,7 +127,7 @@ std::string Summary(const CStringArray& ost, const CStringArray& nonOst, const C
 
 bool IsReportCommandLine(int argc, char** argv)
 {
-    return argc > 1 && argv[1] != nullptr && argv[1][0] == '-';
+    return argc > 1 && argv[1] != nullptr && IsReportOption(argv[1]);
 }
 
 int RunReportCommandLine(int argc, char** argv)
