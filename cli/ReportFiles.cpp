@@ -53,26 +53,10 @@ std::string RandomSuffix()
     return suffix;
 }
 
-// A new file of this run alone: created, never opened through a link or over an existing name.
-// The descriptor, or -1 with errno.
-int CreateExclusive(const std::string& strDir, const char* name, std::string& strPath)
-{
-    for (int attempt = 0; attempt < 100; ++attempt)
-    {
-        strPath = strDir + "/." + name + "." + RandomSuffix() + ".tmp";
-        const int fd = ::open(
-            strPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
 } // namespace
 
 BOOL WriteListFile(const CString& strPath, LPCTSTR lpszHeading, const CStringArray& arrItems,
-                   CString& strError, ULONGLONG* pnUnrepresentable, int* pnOsError)
+                   CString& strError, ULONGLONG* pnUnrepresentable, int* pnOsError, bool* pbCreated)
 {
     CMakeCsvFile file;
     const auto fail = [&]
@@ -82,8 +66,12 @@ BOOL WriteListFile(const CString& strPath, LPCTSTR lpszHeading, const CStringArr
             *pnOsError = file.GetOsError();
         return FALSE;
     };
-    if (!file.Create(strPath))
+    if (pbCreated != nullptr)
+        *pbCreated = false;
+    if (!file.Create(strPath, TRUE))
         return fail();
+    if (pbCreated != nullptr)
+        *pbCreated = true;
     // The local time of writing, as the Save button puts it in line 2.
     BOOL bOk = file.WriteHeader(CString(QM_COMPANY_NAME),
                                 CTime::GetCurrentTime().Format(_T("%d/%m/%Y %H:%M:%S")));
@@ -149,37 +137,41 @@ bool CReportFiles::Write(const CStringArray& arrOst, const CStringArray& arrNonO
     for (size_t i = 0; i < m_reports.size(); ++i)
     {
         Report& report = m_reports[i];
-        std::string strPath;
-        const int fd = CreateExclusive(m_strDir, kReports[i].file, strPath);
-        if (fd < 0)
-        {
-            strError =
-                "cannot create a temporary file in " + m_strDir + ": " + std::strerror(errno);
-            Discard();
-            return false;
-        }
-        struct stat st = {};
-        if (::fstat(fd, &st) == 0)
-        {
-            report.strTemporary = strPath;
-            report.nDevice = st.st_dev;
-            report.nInode = st.st_ino;
-        }
-        // Written through the descriptor, not the folder's name: whatever is put under that
-        // name meanwhile, the text goes into the file this run created.
+        // A new file under a name nobody can have planted; another name if it was taken.
         CString strMessage;
         ULONGLONG nUnrepresentable = 0;
         int nOsError = 0;
-        bool bWritten =
-            !report.strTemporary.empty() &&
-            WriteListFile(PathText("/proc/self/fd/" + std::to_string(fd)), kReports[i].heading,
-                          *lists[i], strMessage, &nUnrepresentable, &nOsError);
-        if (bWritten && ::fsync(fd) != 0)
+        bool bCreated = false;
+        bool bWritten = false;
+        std::string strPath;
+        for (int attempt = 0; attempt < 100; ++attempt)
         {
-            bWritten = false;
-            nOsError = errno;
+            strPath = m_strDir + "/." + kReports[i].file + "." + RandomSuffix() + ".tmp";
+            bWritten = WriteListFile(PathText(strPath), kReports[i].heading, *lists[i], strMessage,
+                                     &nUnrepresentable, &nOsError, &bCreated);
+            if (bWritten || bCreated || nOsError != EEXIST)
+                break;
         }
-        ::close(fd);
+        if (bCreated)
+        {
+            // What was written reaches the disk before a name points at it; and from here the
+            // file is known by its identity, not only by its name.
+            const int fd = ::open(strPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            struct stat st = {};
+            if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+            {
+                report.strTemporary = strPath;
+                report.nDevice = st.st_dev;
+                report.nInode = st.st_ino;
+            }
+            if (bWritten && (fd < 0 || ::fsync(fd) != 0))
+            {
+                bWritten = false;
+                nOsError = errno;
+            }
+            if (fd >= 0)
+                ::close(fd);
+        }
         if (!bWritten)
         {
             strError =
@@ -189,8 +181,6 @@ bool CReportFiles::Write(const CStringArray& arrOst, const CStringArray& arrNonO
             // The dialog's message names the step; the log needs the system's reason too.
             if (nOsError > 0)
                 strError += ": " + std::string(std::strerror(nOsError));
-            if (report.strTemporary.empty())
-                ::unlink(strPath.c_str()); // not identified, but created just now by this run
             Discard();
             return false;
         }

@@ -63,10 +63,11 @@ private:
     std::vector<std::string> m_warnings;
 };
 
-// Writes one list as a report: the two header lines of the Save button (maker, time of
-// writing), the heading line and one line per entry. FALSE with the writer's message (and
-// in pnOsError the system's error number behind it, 0 when unknown); on success the number of
-// characters written as "?" for want of a byte of their own.
+// Writes one list as a report, in a file it creates new (never an existing name, never through
+// a link): the two header lines of the Save button (maker, time of writing), the heading line
+// and one line per entry. FALSE with the writer's message, the system's error number behind it
+// in pnOsError (0 when unknown) and in pbCreated whether the file was created; on success the
+// number of characters written as "?" for want of a byte of their own.
 BOOL WriteListFile(const CString& strPath, LPCTSTR lpszHeading, const CStringArray& arrItems,
                    CString& strError, ULONGLONG* pnUnrepresentable = nullptr,
-                   int* pnOsError = nullptr);
+                   int* pnOsError = nullptr, bool* pbCreated = nullptr);
