@@ -56,7 +56,7 @@ std::string RandomSuffix()
 } // namespace
 
 BOOL WriteListFile(const CString& strPath, LPCTSTR lpszHeading, const CStringArray& arrItems,
-                   CString& strError, ULONGLONG* pnUnrepresentable, int* pnOsError, bool* pbCreated)
+                   CString& strError, ULONGLONG* pnUnrepresentable, int* pnOsError)
 {
     CMakeCsvFile file;
     const auto fail = [&]
@@ -66,12 +66,8 @@ BOOL WriteListFile(const CString& strPath, LPCTSTR lpszHeading, const CStringArr
             *pnOsError = file.GetOsError();
         return FALSE;
     };
-    if (pbCreated != nullptr)
-        *pbCreated = false;
-    if (!file.Create(strPath, TRUE))
+    if (!file.Create(strPath))
         return fail();
-    if (pbCreated != nullptr)
-        *pbCreated = true;
     // The local time of writing, as the Save button puts it in line 2.
     BOOL bOk = file.WriteHeader(CString(QM_COMPANY_NAME),
                                 CTime::GetCurrentTime().Format(_T("%d/%m/%Y %H:%M:%S")));
@@ -108,6 +104,7 @@ CReportFiles::CReportFiles(std::string strDir) : m_strDir(std::move(strDir))
     for (const ReportName& r : kReports)
     {
         Report report;
+        report.strName = r.file;
         report.strFinal = m_strDir + "/" + r.file;
         m_reports.push_back(report);
     }
@@ -130,54 +127,83 @@ std::string CReportFiles::CheckFolder(const std::string& strDir)
     return {};
 }
 
+bool CReportFiles::CreateWorkFolder(std::string& strError)
+{
+    // mkdir creates or fails, and never through a link: under a name nobody can guess, a
+    // folder only this account can enter, where nothing can be planted.
+    for (int attempt = 0; attempt < 100 && m_strWork.empty(); ++attempt)
+    {
+        const std::string strName = m_strDir + "/.quillmere." + RandomSuffix() + ".tmp";
+        if (::mkdir(strName.c_str(), 0700) == 0)
+            m_strWork = strName;
+        else if (errno != EEXIST)
+            break;
+    }
+    if (m_strWork.empty())
+    {
+        strError = "cannot create a temporary folder in " + m_strDir + ": " + std::strerror(errno);
+        return false;
+    }
+    m_nWorkFd = ::open(m_strWork.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat st = {};
+    if (m_nWorkFd < 0 || ::fstat(m_nWorkFd, &st) != 0 || st.st_uid != ::geteuid())
+    {
+        strError = "cannot use the temporary folder " + m_strWork + ": " +
+                   std::strerror(m_nWorkFd < 0 ? errno : EPERM);
+        if (m_nWorkFd >= 0)
+            ::close(m_nWorkFd);
+        m_nWorkFd = -1;
+        m_strWork.clear(); // not known to be the one created: left alone
+        return false;
+    }
+    m_nWorkDevice = st.st_dev;
+    m_nWorkInode = st.st_ino;
+    return true;
+}
+
+std::string CReportFiles::InWork(const std::string& strName) const
+{
+    return "/proc/self/fd/" + std::to_string(m_nWorkFd) + "/" + strName;
+}
+
 bool CReportFiles::Write(const CStringArray& arrOst, const CStringArray& arrNonOst,
                          const CStringArray& arrErrors, std::string& strError)
 {
+    if (!CreateWorkFolder(strError))
+        return false;
     const CStringArray* lists[] = {&arrOst, &arrNonOst, &arrErrors};
     for (size_t i = 0; i < m_reports.size(); ++i)
     {
         Report& report = m_reports[i];
-        // A new file under a name nobody can have planted; another name if it was taken.
+        const std::string strShown = m_strWork + "/" + report.strName;
+        report.bWritten = true; // from here on the file may exist
         CString strMessage;
         ULONGLONG nUnrepresentable = 0;
         int nOsError = 0;
-        bool bCreated = false;
-        bool bWritten = false;
-        std::string strPath;
-        for (int attempt = 0; attempt < 100; ++attempt)
+        bool bWritten = WriteListFile(PathText(InWork(report.strName)), kReports[i].heading,
+                                      *lists[i], strMessage, &nUnrepresentable, &nOsError) != FALSE;
+        if (bWritten)
         {
-            strPath = m_strDir + "/." + kReports[i].file + "." + RandomSuffix() + ".tmp";
-            bWritten = WriteListFile(PathText(strPath), kReports[i].heading, *lists[i], strMessage,
-                                     &nUnrepresentable, &nOsError, &bCreated);
-            if (bWritten || bCreated || nOsError != EEXIST)
-                break;
-        }
-        if (bCreated)
-        {
-            // What was written reaches the disk before a name points at it; and from here the
-            // file is known by its identity, not only by its name.
-            const int fd = ::open(strPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            // On disk before a name in the report folder points at it.
+            const int fd =
+                ::openat(m_nWorkFd, report.strName.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
             struct stat st = {};
-            if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-            {
-                report.strTemporary = strPath;
-                report.nDevice = st.st_dev;
-                report.nInode = st.st_ino;
-            }
-            if (bWritten && (fd < 0 || ::fsync(fd) != 0))
+            if (fd < 0 || ::fstat(fd, &st) != 0 || ::fsync(fd) != 0)
             {
                 bWritten = false;
                 nOsError = errno;
             }
+            report.nDevice = st.st_dev;
+            report.nInode = st.st_ino;
             if (fd >= 0)
                 ::close(fd);
         }
         if (!bWritten)
         {
             strError =
-                winplat::ToUtf8(std::u16string(strMessage.GetString())) + " (" + strPath + ")";
+                winplat::ToUtf8(std::u16string(strMessage.GetString())) + " (" + strShown + ")";
             if (strMessage.IsEmpty())
-                strError = "cannot write " + strPath + " to disk";
+                strError = "cannot write " + strShown + " to disk";
             // The dialog's message names the step; the log needs the system's reason too.
             if (nOsError > 0)
                 strError += ": " + std::string(std::strerror(nOsError));
@@ -205,13 +231,6 @@ bool CReportFiles::Commit(std::string& strError)
             Discard();
             return false;
         }
-        if (report.strTemporary.empty() || !IsOurs(report))
-        {
-            strError = "the temporary file " + report.strTemporary +
-                       " was replaced by another; no report was replaced";
-            Discard();
-            return false;
-        }
     }
     if (!KeepPrevious(strError))
     {
@@ -221,14 +240,16 @@ bool CReportFiles::Commit(std::string& strError)
     for (size_t i = 0; i < m_reports.size(); ++i)
     {
         Report& report = m_reports[i];
-        if (const int err = MoveFile(report.strTemporary, report.strFinal); err != 0)
+        if (const int err = MoveFile(report.strName, report.strFinal); err != 0)
         {
-            strError = "cannot move " + report.strTemporary + " to " + report.strFinal + ": " +
-                       std::strerror(err) + "; the previous reports were kept";
+            strError = "cannot move " + m_strWork + "/" + report.strName + " to " +
+                       report.strFinal + ": " + std::strerror(err) +
+                       "; the previous reports were kept";
             PutBack(i, strError);
             Discard();
             return false;
         }
+        report.bWritten = false;
     }
     // Only a set that is on disk counts as replaced.
     if (const int err = SyncFolder(); err != 0)
@@ -236,17 +257,17 @@ bool CReportFiles::Commit(std::string& strError)
         strError = "cannot write the folder " + m_strDir + " to disk: " + std::strerror(err) +
                    "; the previous reports were put back";
         PutBack(m_reports.size(), strError);
+        Discard();
         return false;
     }
-    for (Report& report : m_reports)
-        report.strTemporary.clear();
     DropKept();
+    Discard();
     return true;
 }
 
-int CReportFiles::MoveFile(const std::string& strFrom, const std::string& strTo)
+int CReportFiles::MoveFile(const std::string& strName, const std::string& strTo)
 {
-    return ::rename(strFrom.c_str(), strTo.c_str()) == 0 ? 0 : errno;
+    return ::renameat(m_nWorkFd, strName.c_str(), AT_FDCWD, strTo.c_str()) == 0 ? 0 : errno;
 }
 
 int CReportFiles::SyncFolder()
@@ -265,21 +286,13 @@ bool CReportFiles::KeepPrevious(std::string& strError)
     {
         if (::access(report.strFinal.c_str(), F_OK) != 0)
             continue; // none yet
-        for (int attempt = 0; attempt < 100 && report.strKept.empty(); ++attempt)
-        {
-            const std::string strName = report.strFinal.substr(0, report.strFinal.rfind('/') + 1) +
-                                        "." +
-                                        report.strFinal.substr(report.strFinal.rfind('/') + 1) +
-                                        "." + RandomSuffix() + ".old";
-            // A second link leaves the report where readers find it; where the file system
-            // has none, it steps aside until the new one takes its name.
-            if (::link(report.strFinal.c_str(), strName.c_str()) == 0 ||
-                (errno != EEXIST && ::rename(report.strFinal.c_str(), strName.c_str()) == 0))
-                report.strKept = strName;
-            else if (errno != EEXIST)
-                break;
-        }
-        if (report.strKept.empty())
+        const std::string strKept = report.strName + ".old";
+        // A second link leaves the report where readers find it; where the file system has
+        // none, it steps aside until the new one takes its name.
+        if (::linkat(AT_FDCWD, report.strFinal.c_str(), m_nWorkFd, strKept.c_str(), 0) == 0 ||
+            ::renameat(AT_FDCWD, report.strFinal.c_str(), m_nWorkFd, strKept.c_str()) == 0)
+            report.bKept = true;
+        else
         {
             strError = "cannot keep " + report.strFinal +
                        " until the new reports are in place: " + std::strerror(errno) +
@@ -296,26 +309,25 @@ void CReportFiles::PutBack(size_t nMoved, std::string& strError)
     for (size_t i = 0; i < m_reports.size(); ++i)
     {
         Report& report = m_reports[i];
-        if (i < nMoved || ::access(report.strFinal.c_str(), F_OK) != 0)
+        if (i >= nMoved && ::access(report.strFinal.c_str(), F_OK) == 0)
+            continue; // still in place; its second name goes below
+        const std::string strKept = report.strName + ".old";
+        if (report.bKept)
         {
-            if (!report.strKept.empty())
-            {
-                if (::rename(report.strKept.c_str(), report.strFinal.c_str()) != 0)
-                    strError += "; the previous " + report.strFinal + " is left as " +
-                                report.strKept + ": " + std::strerror(errno);
-                report.strKept.clear();
-            }
-            else if (i < nMoved)
-            {
-                // The new report had no predecessor: the name goes back to nobody.
-                struct stat st = {};
-                if (::lstat(report.strFinal.c_str(), &st) == 0 && st.st_dev == report.nDevice &&
-                    st.st_ino == report.nInode)
-                    ::unlink(report.strFinal.c_str());
-            }
+            if (::renameat(m_nWorkFd, strKept.c_str(), AT_FDCWD, report.strFinal.c_str()) != 0)
+                // Left where it is, and the private folder with it.
+                strError += "; the previous " + report.strFinal + " could not be put back (" +
+                            std::strerror(errno) + "), it is " + m_strWork + "/" + strKept;
+            report.bKept = false;
         }
-        if (i < nMoved)
-            report.strTemporary.clear();
+        else if (i < nMoved)
+        {
+            // The new report had no predecessor: the name goes back to nobody.
+            struct stat st = {};
+            if (::lstat(report.strFinal.c_str(), &st) == 0 && st.st_dev == report.nDevice &&
+                st.st_ino == report.nInode)
+                ::unlink(report.strFinal.c_str());
+        }
     }
     DropKept();
 }
@@ -324,26 +336,34 @@ void CReportFiles::DropKept()
 {
     for (Report& report : m_reports)
     {
-        if (!report.strKept.empty())
-            ::unlink(report.strKept.c_str());
-        report.strKept.clear();
+        if (report.bKept)
+            ::unlinkat(m_nWorkFd, (report.strName + ".old").c_str(), 0);
+        report.bKept = false;
     }
-}
-
-bool CReportFiles::IsOurs(const Report& report)
-{
-    struct stat st = {};
-    return ::lstat(report.strTemporary.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           st.st_dev == report.nDevice && st.st_ino == report.nInode;
 }
 
 void CReportFiles::Discard()
 {
+    if (m_nWorkFd < 0)
+        return;
     for (Report& report : m_reports)
     {
-        // Only the file this run created: a name taken over by someone else stays theirs.
-        if (!report.strTemporary.empty() && IsOurs(report))
-            ::unlink(report.strTemporary.c_str());
-        report.strTemporary.clear();
+        if (report.bWritten)
+            ::unlinkat(m_nWorkFd, report.strName.c_str(), 0);
+        report.bWritten = false;
     }
+    RemoveWorkFolder();
+}
+
+void CReportFiles::RemoveWorkFolder()
+{
+    // Only the folder this run created, and only when empty: a previous report that could not
+    // be put back keeps it.
+    struct stat st = {};
+    if (::lstat(m_strWork.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == m_nWorkDevice &&
+        st.st_ino == m_nWorkInode)
+        ::rmdir(m_strWork.c_str());
+    ::close(m_nWorkFd);
+    m_nWorkFd = -1;
+    m_strWork.clear();
 }

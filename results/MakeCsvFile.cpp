@@ -38,13 +38,10 @@ CMakeCsvFile::~CMakeCsvFile()
         m_file.Abort();
 }
 
-BOOL CMakeCsvFile::Create(CString strPath, BOOL bNew)
+BOOL CMakeCsvFile::Create(CString strPath)
 {
     CFileException error;
-    if (!m_file.Open(strPath,
-                     CFile::modeCreate | CFile::modeReadWrite |
-                         (bNew ? UINT{CFile::modeCreateNew} : 0U),
-                     &error))
+    if (!m_file.Open(strPath, CFile::modeCreate | CFile::modeReadWrite, &error))
     {
         m_strError = _T("Unable to create .csv file");
         m_nOsError = error.m_lOsError > 0 ? static_cast<int>(error.m_lOsError) : 0;

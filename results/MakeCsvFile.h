@@ -12,9 +12,8 @@ public:
     virtual ~CMakeCsvFile();
 
     // Each step returns TRUE, or FALSE with its message left for GetErrorMessage.
-    // Creates the file, or empties an existing one, for this writer alone. bNew: only a new
-    // file, never an existing name or a link's target (the open's error is EEXIST or ELOOP).
-    BOOL Create(CString strPath, BOOL bNew = FALSE);
+    // Creates the file, or empties an existing one, for this writer alone.
+    BOOL Create(CString strPath);
     BOOL WriteHeader(CString strSoftware, CString strDateTime);
     BOOL WriteHeadings(const CStringArray& arrCells);
     // A data line holds the row's first cell.

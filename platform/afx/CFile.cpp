@@ -67,8 +67,6 @@ BOOL CFile::Open(LPCTSTR lpszFileName, UINT nOpenFlags, CFileException* pError)
     }
     if (nOpenFlags & modeCreate)
         flags |= O_CREAT;
-    if ((nOpenFlags & modeCreate) && (nOpenFlags & modeCreateNew))
-        flags |= O_EXCL | O_NOFOLLOW;
 
     // Never truncated here: the file is cut only once it is ours alone.
     const std::string path = winplat::ToUtf8(m_strFileName);

@@ -23,10 +23,7 @@ public:
         modeCreate = 0x1000,
         modeNoTruncate = 0x2000,
         typeText = 0x4000,
-        typeBinary = 0x8000,
-        // With modeCreate: only a file this open creates, never an existing name or the target
-        // of a symbolic link (a folder that others can write).
-        modeCreateNew = 0x10000
+        typeBinary = 0x8000
     };
     enum SeekPosition : UINT
     {

@@ -90,7 +90,7 @@ protected:
 };
 
 // Links planted under every name a run could once be predicted to take lead nowhere: the
-// temporary files are new files with names of their own, and the reports are files, not links.
+// reports are written in a new folder of the run's own, and they are files, not links.
 TEST_F(ReportFilesTest, PlantedLinksAreNeitherFollowedNorInstalled)
 {
     const std::string victim = m_outside.Path() + "/victim";
@@ -105,17 +105,20 @@ TEST_F(ReportFilesTest, PlantedLinksAreNeitherFollowedNorInstalled)
         CReportFiles reports(m_dir.Path());
         std::string error;
         ASSERT_TRUE(Write(reports, error)) << error;
-        const std::regex temporary(R"(\.(ost|non-ost|errors)\.csv\.[A-Za-z0-9]{12}\.tmp)");
+        const std::regex work(R"(\.quillmere\.[A-Za-z0-9]{12}\.tmp)");
         int created = 0;
         for (const std::string& name : FilesIn(m_dir.Path()))
-            if (std::regex_match(name, temporary))
+            if (std::regex_match(name, work))
             {
                 struct stat st = {};
                 ASSERT_EQ(::lstat(Path(name).c_str(), &st), 0);
-                EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+                EXPECT_TRUE(S_ISDIR(st.st_mode)) << name;
+                EXPECT_EQ(st.st_mode & 07777, 0700u) << name;
+                EXPECT_EQ(FilesIn(Path(name)),
+                          (std::vector<std::string>{"errors.csv", "non-ost.csv", "ost.csv"}));
                 ++created;
             }
-        EXPECT_EQ(created, 3);
+        EXPECT_EQ(created, 1);
         ASSERT_TRUE(reports.Commit(error)) << error;
     }
     EXPECT_EQ(ReadWholeFile(victim), "not the run's to change");
@@ -145,7 +148,7 @@ int WriteToAFullDisk(const std::string& dir)
     if (reports.Write(many, many, many, error))
         return 10;
     // The writer's own words, where, and the system's reason.
-    if (error.rfind("Unable to write to .csv file (" + dir + "/.ost.csv.", 0) != 0)
+    if (error.rfind("Unable to write to .csv file (" + dir + "/.quillmere.", 0) != 0)
         return 11;
     if (error.find(std::string("): ") + std::strerror(ENOSPC)) == std::string::npos)
         return 12;
