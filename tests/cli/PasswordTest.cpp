@@ -19,7 +19,7 @@ struct OwnerCase
 {
     std::string name;
     bool bOtherAccount;  // the file belongs to an account other than this process's
-    std::string refusal; // a part of the message; empty: the password is read
+    std::string refusal; // found in the message; empty: the password is read
 };
 
 std::ostream& operator<<(std::ostream& os, const OwnerCase& c)

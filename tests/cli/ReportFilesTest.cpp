@@ -200,7 +200,7 @@ struct SwitchCase
     bool bPrevious;      // a previous set is in the folder
     int nFailingMove;    // -1: none fails
     int nSyncError;      // of the folder's sync, 0: none
-    std::string message; // a part of the message; empty: the switch succeeds
+    std::string message; // found in the message; empty: the switch succeeds
 };
 
 std::ostream& operator<<(std::ostream& os, const SwitchCase& c)
