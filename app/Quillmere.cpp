@@ -12,7 +12,8 @@ int main(int argc, char** argv)
     // Answered before the framework starts, so that no display is needed for it.
     if (argc > 1 && std::strcmp(argv[1], "--version") == 0)
         return PrintVersion();
-    // Any other option: the unattended report, with no display. None: the dialog.
+    // The report's own options: the unattended report, with no display. Anything else (none,
+    // or the toolkit's own such as -platform offscreen): the dialog.
     if (IsReportCommandLine(argc, argv))
         return RunReportCommandLine(argc, argv);
 

@@ -111,6 +111,7 @@ CProgressMeter::~CProgressMeter()
 void CProgressMeter::Start()
 {
     m_start = Clock::now();
+    m_directorySeen = m_start;
     m_thread = std::thread([this] { Loop(); });
 }
 
@@ -131,10 +132,14 @@ CProgressSample CProgressMeter::Sample()
     s.nFound = InterlockedCompareExchange(m_pnFound, 0, 0);
     s.nProbed = InterlockedCompareExchange(m_pnProbed, 0, 0);
     const Clock::time_point now = Clock::now();
-    if (s.nFound >= 0 && !m_bProbing)
+    if (s.nFound < 0)
+        m_directorySeen = now;
+    else if (!m_bProbing)
     {
+        // Not the moment they were first seen: a fast scan has done most of its probes by
+        // then, and its rate would be measured over no time at all.
         m_bProbing = true;
-        m_probingStart = now;
+        m_probingStart = m_directorySeen;
     }
     s.dElapsed = std::chrono::duration<double>(now - m_start).count();
     if (m_bProbing)

@@ -52,6 +52,8 @@ private:
     volatile LONG* m_pnProbed;
     Clock::time_point m_start;
     Clock::time_point m_probingStart;
+    // The last moment the directory was seen still being read: the probes began after it.
+    Clock::time_point m_directorySeen;
     bool m_bProbing = false;
     std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +20,23 @@ constexpr size_t kMaxPasswordFile = 4096;
 CString FromArgument(const std::string& text)
 {
     return CString(winplat::AnsiToWide(text, CP_UTF8).c_str());
+}
+
+// Overwrites a copy of the password before its memory goes back: a core dump or a later
+// allocation must not find it.
+template <class Text> void Wipe(Text& text)
+{
+    ::explicit_bzero(text.data(), (text.capacity() + 1) * sizeof(typename Text::value_type));
+    text.clear();
+}
+
+// The password from its UTF-8 bytes; the wide copy made on the way is wiped.
+CString PasswordFrom(const std::string& text)
+{
+    std::u16string wide = winplat::AnsiToWide(text, CP_UTF8);
+    CString strPassword(wide.c_str());
+    Wipe(wide);
+    return strPassword;
 }
 
 std::string Describe(int error)
@@ -54,15 +72,22 @@ std::string ReadPasswordFile(const std::string& path, CString& strPassword)
         error = "cannot read the password file " + path + ": " + Describe(errno);
     else if (!S_ISREG(st.st_mode))
         error = "the password file " + path + " is not a regular file";
+    else if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        // As ssh does for its keys: whoever owns the file can change the password it holds.
+        error = "the password file " + path + " belongs to another account (user id " +
+                std::to_string(st.st_uid) +
+                "); refused (it must belong to the account that runs the scan, or to root)";
     else if (st.st_mode & (S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH))
         error = "the password file " + path +
                 " can be read or written by its group or by others; refused (make it private: "
                 "chmod 600 " +
                 path + ")";
     std::string text;
+    // Room for the whole file at once: a growing string would leave copies behind.
+    text.reserve(kMaxPasswordFile + 512);
+    char buffer[512];
     if (error.empty())
     {
-        char buffer[512];
         for (;;)
         {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -84,20 +109,21 @@ std::string ReadPasswordFile(const std::string& path, CString& strPassword)
         }
     }
     ::close(fd);
-    if (!error.empty())
-        return error;
+    ::explicit_bzero(buffer, sizeof buffer);
 
     // The first line is the password; its line end is not part of it.
     const size_t end = text.find('\n');
-    if (end != std::string::npos)
-        text.resize(end);
-    if (!text.empty() && text.back() == '\r')
-        text.pop_back();
-    if (text.empty())
-        return "the password file " + path + " holds no password on its first line";
-    strPassword = FromArgument(text);
-    std::fill(text.begin(), text.end(), '\0');
-    return {};
+    const size_t length = end != std::string::npos ? end : text.size();
+    const size_t cut = length > 0 && text[length - 1] == '\r' ? length - 1 : length;
+    if (error.empty() && cut == 0)
+        error = "the password file " + path + " holds no password on its first line";
+    if (error.empty())
+    {
+        text.resize(cut); // in place: the capacity, wiped below, stays the same
+        strPassword = PasswordFrom(text);
+    }
+    Wipe(text);
+    return error;
 }
 
 namespace
@@ -116,7 +142,12 @@ bool ParseParallel(const std::string& value, int& nParallel)
 }
 } // namespace
 
-std::string ParseReportOptions(int argc, char** argv, CReportOptions& options)
+namespace
+{
+
+// The options, with the password the environment held (empty: none).
+std::string ParseWithEnvironment(int argc, char** argv, CReportOptions& options,
+                                 const std::string& fromEnv)
 {
     options = CReportOptions();
     bool haveReport = false, haveServer = false, haveUser = false, haveProfile = false,
@@ -197,25 +228,48 @@ std::string ParseReportOptions(int argc, char** argv, CReportOptions& options)
         return "--user must have the form DOMAIN\\account";
 
     if (options.bKerberos)
-    {
-        if (haveFile)
-            return "--kerberos reads no password: leave out --password-file";
-        // Not read, and not handed on to anything started later either.
-        ::unsetenv("QUILLMERE_PASSWORD");
-        return {};
-    }
-
+        return haveFile ? "--kerberos reads no password: leave out --password-file" : "";
     // The password: the file named on the command line, else the environment.
-    const char* env = std::getenv("QUILLMERE_PASSWORD");
-    const std::string fromEnv = env != nullptr ? env : "";
-    if (env != nullptr)
-        ::unsetenv("QUILLMERE_PASSWORD"); // nothing started later inherits it
     if (haveFile)
         return ReadPasswordFile(options.strPasswordFile, options.strPassword);
     if (fromEnv.empty())
         return "no password: give --password-file FILE, or set QUILLMERE_PASSWORD";
-    options.strPassword = FromArgument(fromEnv);
+    options.strPassword = PasswordFrom(fromEnv);
     return {};
+}
+
+} // namespace
+
+std::string ParseReportOptions(int argc, char** argv, CReportOptions& options)
+{
+    // Whatever the options, the password leaves the environment, and its text is overwritten
+    // where the environment kept it (the process's own memory, which /proc shows too).
+    std::string fromEnv;
+    if (char* env = std::getenv("QUILLMERE_PASSWORD"); env != nullptr)
+    {
+        fromEnv.reserve(std::strlen(env));
+        fromEnv = env;
+        ::explicit_bzero(env, std::strlen(env));
+        ::unsetenv("QUILLMERE_PASSWORD"); // nothing started later inherits it
+    }
+    std::string problem = ParseWithEnvironment(argc, argv, options, fromEnv);
+    Wipe(fromEnv);
+    return problem;
+}
+
+bool IsReportOption(const std::string& arg)
+{
+    // --password too: refused with its reason rather than handed to the dialog.
+    static const char* const kNames[] = {
+        "--report",   "--server",   "--user", "--profile", "--password-file", "--parallel",
+        "--password", "--kerberos", "--help", "-h",        "--version"};
+    for (const char* name : kNames)
+    {
+        const size_t n = std::strlen(name);
+        if (arg.compare(0, n, name) == 0 && (arg.size() == n || arg[n] == '='))
+            return true;
+    }
+    return false;
 }
 
 std::string ReportHelpText(const std::string& program)
@@ -232,15 +286,17 @@ std::string ReportHelpText(const std::string& program)
            "  ost.csv       mailboxes whose users work with an offline store\n"
            "  non-ost.csv   mailboxes whose users do not\n"
            "  errors.csv    mailboxes that could not be examined, with the reason\n"
-           "Each report is written under a temporary name in DIR and takes its place only when\n"
-           "complete; a failed or stopped run leaves the previous reports as they were.\n"
+           "The reports are written in a new private folder in DIR and take their places\n"
+           "together, only when all three are complete and on disk; a failed or stopped run\n"
+           "leaves the previous reports as they were.\n"
            "\n"
            "Options:\n"
            "  --report DIR            folder for the reports (must exist and be writable)\n"
            "  --server NAME           the Exchange server, as typed in the dialog\n"
            "  --user DOMAIN\\account   the administrative account\n"
            "  --password-file FILE    the password, on the file's first line; the file must\n"
-           "                          not be readable by group or others (chmod 600)\n"
+           "                          be yours (or root's) and not readable by group or\n"
+           "                          others (chmod 600)\n"
            "  --kerberos              no password: the directory is read with the Kerberos\n"
            "                          credentials this process holds, a ticket from kinit\n"
            "                          (KRB5CCNAME) or a keytab (KRB5_CLIENT_KTNAME); they\n"
@@ -257,9 +313,9 @@ std::string ReportHelpText(const std::string& program)
            "\n"
            "Messages go to standard error, one line each, beginning with error:, warning: or\n"
            "information:. Progress goes there too: a bar on a terminal, otherwise a line at\n"
-           "every tenth of the mailboxes or every minute. SIGINT or SIGTERM stops the scan the\n"
-           "way Stop does (the temporary profile is removed; a second signal does not cut that\n"
-           "short).\n"
+           "every tenth of the mailboxes or every minute. SIGINT, SIGTERM, SIGHUP (a closed\n"
+           "session) or SIGQUIT stops the scan the way Stop does (the temporary profile is\n"
+           "removed; a second signal does not cut that short).\n"
            "\n"
            "Exit status:\n"
            "  0  complete: the three reports were replaced\n"

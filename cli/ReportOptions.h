@@ -11,7 +11,7 @@ enum ReportExit
     REPORT_EXIT_COMPLETE = 0, // the scan ran to its end and the three reports were replaced
     REPORT_EXIT_FAILED = 1,   // credentials, logon, directory or reports: see standard error
     REPORT_EXIT_USAGE = 2,    // the command line, the password or the report folder
-    REPORT_EXIT_STOPPED = 3,  // SIGINT or SIGTERM: the scan was stopped, nothing replaced
+    REPORT_EXIT_STOPPED = 3,  // SIGINT, SIGTERM, SIGHUP or SIGQUIT: stopped, nothing replaced
 };
 
 struct CReportOptions
@@ -35,6 +35,10 @@ struct CReportOptions
 // else the message that says why not. The environment variable is taken out of the environment once
 // read.
 std::string ParseReportOptions(int argc, char** argv, CReportOptions& options);
+
+// Whether arg is one of this front end's own options (--report, --report=DIR, -h, ...), which
+// select it over the dialog; the toolkit's options (-platform, -style, -reverse) are not.
+bool IsReportOption(const std::string& arg);
 
 // The password from the first line of a file that only its owner may read. Empty on success,
 // else the message that says why it was refused.

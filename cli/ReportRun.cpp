@@ -127,12 +127,12 @@ std::string Summary(const CStringArray& ost, const CStringArray& nonOst, const C
 
 bool IsReportCommandLine(int argc, char** argv)
 {
-    return argc > 1 && argv[1] != nullptr && argv[1][0] == '-';
+    return argc > 1 && argv[1] != nullptr && IsReportOption(argv[1]);
 }
 
 int RunReportCommandLine(int argc, char** argv)
 {
-    // Before any thread starts, so that every thread leaves the two signals to CStopSignals.
+    // Before any thread starts, so that every thread leaves the stop signals to CStopSignals.
     CStopSignals::BlockInProcess();
     std::setlocale(LC_ALL, "");
     CConsoleOutput output(STDERR_FILENO);
@@ -220,6 +220,12 @@ int RunReportCommandLine(int argc, char** argv)
     {
         output.WriteLine("error: the scan did not complete; the reports were not replaced");
         return REPORT_EXIT_FAILED;
+    }
+    // From here a signal no longer stops the run: what it says and what is done agree.
+    if (!signals.BeginCommit())
+    {
+        reports.Discard();
+        return Stopped(output);
     }
     std::string strCommitError;
     if (!reports.Commit(strCommitError))

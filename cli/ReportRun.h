@@ -4,7 +4,8 @@
 #pragma once
 
 // True when the command line asks for this front end rather than the dialog: its first
-// argument is an option.
+// argument is one of the front end's own options. Anything else (the toolkit's -platform,
+// -style, -reverse) is the dialog's.
 bool IsReportCommandLine(int argc, char** argv);
 
 // Runs the report and returns the process's exit status (ReportExit).

@@ -17,12 +17,27 @@ sigset_t StopSet()
     sigemptyset(&set);
     sigaddset(&set, SIGINT);
     sigaddset(&set, SIGTERM);
+    // A closed ssh session or terminal, and Ctrl+\: ending the run at once would leave the
+    // temporary profile behind, which blocks the next run; a core dump is no use to a
+    // scheduled run.
+    sigaddset(&set, SIGHUP);
+    sigaddset(&set, SIGQUIT);
     return set;
 }
 
 const char* NameOf(int signal)
 {
-    return signal == SIGINT ? "SIGINT" : "SIGTERM";
+    switch (signal)
+    {
+    case SIGINT:
+        return "SIGINT";
+    case SIGHUP:
+        return "SIGHUP";
+    case SIGQUIT:
+        return "SIGQUIT";
+    default:
+        return "SIGTERM";
+    }
 }
 
 } // namespace
@@ -77,6 +92,15 @@ int CStopSignals::NextSignal()
     return static_cast<int>(info.ssi_signo);
 }
 
+bool CStopSignals::BeginCommit()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_nSignal.load() != 0 || IsStopRequested())
+        return false;
+    m_bCommitting = true;
+    return true;
+}
+
 void CStopSignals::Loop()
 {
     while (!m_bEnd)
@@ -84,8 +108,13 @@ void CStopSignals::Loop()
         const int signal = NextSignal();
         if (signal <= 0)
             continue;
+        std::lock_guard lock(m_mutex);
         int expected = 0;
-        if (m_nSignal.compare_exchange_strong(expected, signal))
+        if (m_bCommitting)
+            m_output.WriteLine(std::string("information: ") + NameOf(signal) +
+                               ": the scan is complete and its reports are being put in place; "
+                               "finishing that");
+        else if (m_nSignal.compare_exchange_strong(expected, signal))
         {
             InterlockedExchange(&g_nStopScan, 1);
             m_output.WriteLine(std::string("information: ") + NameOf(signal) +

@@ -13,8 +13,11 @@ template <class Step> BOOL Attempt(CMakeCsvFile& csv, int nErrorStep, Step step)
     }
     catch (CException* e)
     {
+        const auto* file = dynamic_cast<CFileException*>(e);
+        csv.SetError(nErrorStep, file != nullptr && file->m_lOsError > 0
+                                     ? static_cast<int>(file->m_lOsError)
+                                     : 0);
         e->Delete();
-        csv.SetError(nErrorStep);
         return FALSE;
     }
     catch (...)
@@ -41,6 +44,7 @@ BOOL CMakeCsvFile::Create(CString strPath)
     if (!m_file.Open(strPath, CFile::modeCreate | CFile::modeReadWrite, &error))
     {
         m_strError = _T("Unable to create .csv file");
+        m_nOsError = error.m_lOsError > 0 ? static_cast<int>(error.m_lOsError) : 0;
         return FALSE;
     }
     return TRUE;
@@ -92,8 +96,9 @@ CString CMakeCsvFile::GetErrorMessage()
     return m_strError;
 }
 
-void CMakeCsvFile::SetError(int nStep)
+void CMakeCsvFile::SetError(int nStep, int nOsError)
 {
+    m_nOsError = nOsError;
     switch (nStep)
     {
     case 1:

@@ -21,8 +21,10 @@ public:
     BOOL Close();
 
     CString GetErrorMessage();
-    // 1: a write failed, 2: the close failed.
-    void SetError(int nStep);
+    // 1: a write failed, 2: the close failed; nOsError the system's error number, 0: unknown.
+    void SetError(int nStep, int nOsError = 0);
+    // The system's error number behind the last failure (a full disk: ENOSPC), 0 when unknown.
+    int GetOsError() const { return m_nOsError; }
 
     // How many characters had no byte of their own and were written as "?".
     ULONGLONG GetUnrepresentableCount() const;
@@ -36,4 +38,5 @@ private:
     CStdioFile m_file;
     int m_nColumns;
     CString m_strError;
+    int m_nOsError = 0;
 };
