@@ -26,6 +26,16 @@ std::string FuzzInput::Line()
     return out;
 }
 
+std::string FuzzInput::Part()
+{
+    std::string out;
+    while (m_pos < m_size && m_data[m_pos] != 0)
+        out += static_cast<char>(m_data[m_pos++]);
+    if (m_pos < m_size)
+        ++m_pos;
+    return out;
+}
+
 std::string FuzzInput::Rest()
 {
     std::string out(reinterpret_cast<const char*>(m_data) + m_pos,

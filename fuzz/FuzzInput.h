@@ -21,6 +21,8 @@ public:
     std::uint32_t U32() noexcept;
     // Up to the next '\n' (which is consumed), or to the end: keeps seeds readable.
     std::string Line();
+    // Up to the next NUL byte (consumed), or to the end: for parts that hold lines themselves.
+    std::string Part();
     std::string Rest();
     // The rest as UTF-16LE code units; a final odd byte is dropped.
     std::u16string Utf16Rest();
