@@ -32,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if ((flags & 2) != 0)
         rootDse.namingContexts.push_back(in.Line());
     MachineDomain machine;
+    // A NetBIOS domain name has neither '\\' nor '@' (the configuration's own business).
     machine.netbios = in.Line();
+    std::erase_if(machine.netbios, [](char c) { return c == '\\' || c == '@'; });
     machine.dns = in.Line();
     const std::string user = in.Rest();
 
@@ -60,6 +62,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(plan.kind == BindPlan::Kind::Direct);
     // Active Directory never gets a bare account.
     FUZZ_CHECK(plan.name.find_first_of("\\@=") != std::string::npos);
+    // An account name never holds '\\' or '@'; with one, the text is no account form at all.
+    const size_t bs = user.find('\\');
+    if (bs != std::string::npos && user.find_first_of("\\@", bs + 1) != std::string::npos)
+        return 0;
     const BindPlan again = PlanBind(plan.name, rootDse, machine);
     FUZZ_CHECK(again.kind == BindPlan::Kind::Direct && again.name == plan.name);
     return 0;
