@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace qmfuzz
 {
@@ -16,8 +17,12 @@ struct Folder
 {
     Folder()
     {
+        // Memory rather than a disk where there is a choice: the database targets sync often.
         const char* tmp = std::getenv("TMPDIR");
-        std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qm-fuzz-XXXXXX";
+        std::string base = tmp && *tmp ? tmp : "/tmp";
+        if ((tmp == nullptr || *tmp == 0) && ::access("/dev/shm", W_OK) == 0)
+            base = "/dev/shm";
+        std::string pattern = base + "/qm-fuzz-XXXXXX";
         if (::mkdtemp(pattern.data()) == nullptr)
             throw std::runtime_error("cannot make a scratch folder");
         path = pattern;

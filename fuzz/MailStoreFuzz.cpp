@@ -67,6 +67,9 @@ public:
     explicit StoreWriter(const std::string& path)
     {
         FUZZ_CHECK(sqlite3_open(path.c_str(), &m_db) == SQLITE_OK);
+        // A scratch file: no syncs.
+        FUZZ_CHECK(sqlite3_exec(m_db, "PRAGMA synchronous = OFF; PRAGMA journal_mode = MEMORY",
+                                nullptr, nullptr, nullptr) == SQLITE_OK);
         FUZZ_CHECK(sqlite3_exec(m_db, kMailStoreSchema, nullptr, nullptr, nullptr) == SQLITE_OK);
         FUZZ_CHECK(sqlite3_exec(m_db, kMailStoreIndexes, nullptr, nullptr, nullptr) == SQLITE_OK);
     }

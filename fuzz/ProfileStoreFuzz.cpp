@@ -55,6 +55,8 @@ public:
     explicit RowWriter(const std::string& path)
     {
         FUZZ_CHECK(sqlite3_open(path.c_str(), &m_db) == SQLITE_OK);
+        FUZZ_CHECK(sqlite3_exec(m_db, "PRAGMA synchronous = OFF", nullptr, nullptr, nullptr) ==
+                   SQLITE_OK);
     }
     ~RowWriter() { sqlite3_close(m_db); }
     RowWriter(const RowWriter&) = delete;
