@@ -3,6 +3,7 @@
 #include "platform/ads/LdapError.h"
 #include "platform/base/PlatformConfig.h"
 
+#include <algorithm>
 #include <ldap.h>
 #include <ldap_schema.h>
 
@@ -42,6 +43,10 @@ ADSTYPE AdsTypeForSyntax(std::string_view oid)
 
 void AttributeSchema::AddDescription(std::string_view description)
 {
+    // libldap's parser reads past the end of a description whose last quoted string is never
+    // closed; such a description is malformed anyway, and the server's text is not trusted.
+    if (std::count(description.begin(), description.end(), '\'') % 2 != 0)
+        return;
     std::string text(description);
     int code = 0;
     const char* err = nullptr;

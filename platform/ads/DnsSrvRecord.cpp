@@ -171,6 +171,8 @@ AddressAnswer ParseAddressResponse(const unsigned char* message, std::size_t len
         ns_rr rr{};
         if (ns_parserr(&msg, ns_s_an, i, &rr) < 0)
         {
+            // A reply that breaks off is no answer: the addresses read before it go too.
+            answer.addresses.clear();
             answer.detail = "malformed reply";
             return answer;
         }

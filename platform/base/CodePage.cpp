@@ -107,7 +107,12 @@ std::string WideToAnsi(std::u16string_view s, UINT codePage, bool* usedDefault, 
     // still come through.
     for (size_t i = 0; i < s.size(); ++i)
     {
-        size_t n = (s[i] >= 0xD800 && s[i] <= 0xDBFF && i + 1 < s.size()) ? 2 : 1;
+        // A pair only when a low surrogate follows: a lone high one must not take the next
+        // character down with it.
+        size_t n = (s[i] >= 0xD800 && s[i] <= 0xDBFF && i + 1 < s.size() && s[i + 1] >= 0xDC00 &&
+                    s[i + 1] <= 0xDFFF)
+                       ? 2
+                       : 1;
         char16_t units[2] = {s[i], n == 2 ? s[i + 1] : u'\0'};
         unsigned char bytes[4];
         for (size_t k = 0; k < n; ++k)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -31,9 +32,21 @@ struct CacheKey
 {
     std::string path;
     long long mtimeNs = -1;
+    long long ctimeNs = -1;
     long long size = -1;
+    unsigned long long inode = 0;
     bool operator==(const CacheKey&) const = default;
 };
+
+long long Nanoseconds(const timespec& t)
+{
+    return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// File times move in clock ticks, and a copy can bring its own modification time: a file
+// changed within a second of being read may have changed again since with the same times and
+// size. Such a file is read again until it has been left alone that long.
+constexpr long long kSettledNs = 1000000000LL;
 
 } // namespace
 
@@ -112,17 +125,23 @@ std::shared_ptr<const PlatformConfig> PlatformConfig::Current()
     static CacheKey cachedKey;
     static std::shared_ptr<const PlatformConfig> cached;
 
+    static long long cachedReadNs = 0;
+
     CacheKey key{Path()};
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
     struct stat st
     {
     };
     if (::stat(key.path.c_str(), &st) == 0)
     {
-        key.mtimeNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+        key.mtimeNs = Nanoseconds(st.st_mtim);
+        key.ctimeNs = Nanoseconds(st.st_ctim);
         key.size = static_cast<long long>(st.st_size);
+        key.inode = static_cast<unsigned long long>(st.st_ino);
     }
     std::lock_guard lock(mutex);
-    if (cached && key == cachedKey)
+    if (cached && key == cachedKey && key.ctimeNs + kSettledNs < cachedReadNs)
         return cached;
     std::string text;
     if (key.size >= 0)
@@ -134,6 +153,7 @@ std::shared_ptr<const PlatformConfig> PlatformConfig::Current()
     }
     cached = std::make_shared<const PlatformConfig>(Parse(text));
     cachedKey = key;
+    cachedReadNs = Nanoseconds(now);
     return cached;
 }
 

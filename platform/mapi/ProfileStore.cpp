@@ -318,7 +318,14 @@ HRESULT ProfileStore::ListServices(std::int64_t profile, std::vector<Service>* o
             {
                 Service s{};
                 std::vector<unsigned char> uid = st.Blob(0);
-                std::memcpy(s.uid.ab, uid.data(), std::min(uid.size(), sizeof s.uid.ab));
+                // A UID of another size names no service anyone could ask for again.
+                if (uid.size() != sizeof s.uid.ab)
+                {
+                    LogProblem("%s: a service of profile %lld has a UID of %zu bytes; skipped",
+                               m_db.Path().c_str(), static_cast<long long>(profile), uid.size());
+                    continue;
+                }
+                std::memcpy(s.uid.ab, uid.data(), sizeof s.uid.ab);
                 s.name = st.Text(1);
                 s.displayName = NameFrom(st.Blob(2));
                 out->push_back(std::move(s));

@@ -148,7 +148,7 @@ constexpr int GET_Y_LPARAM(LPARAM lp) noexcept
 }
 #define MAKEINTRESOURCEW(i) (reinterpret_cast<LPWSTR>(static_cast<ULONG_PTR>(static_cast<WORD>(i))))
 #define MAKEINTRESOURCE MAKEINTRESOURCEW
-constexpr bool IS_INTRESOURCE(const void* p) noexcept
+inline bool IS_INTRESOURCE(const void* p) noexcept
 {
     return (reinterpret_cast<ULONG_PTR>(p) >> 16) == 0;
 }
