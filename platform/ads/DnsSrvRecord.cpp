@@ -73,6 +73,51 @@ std::string CanonicalDnsName(std::string_view name)
     return ToLowerAscii(name);
 }
 
+namespace
+{
+
+// The names whose records answer the question: the name asked, and the canonical names the
+// answer's CNAME records lead to from it. A record owned by any other name answers nothing
+// that was asked, whatever the server put it there for.
+std::vector<std::string> AnsweringNames(ns_msg& msg, std::string_view queryName)
+{
+    std::vector<std::string> names{CanonicalDnsName(queryName)};
+    const int count = ns_msg_count(msg, ns_s_an);
+    // Each pass follows one more link of the chain; a loop adds nothing new and ends it.
+    for (bool grew = true; grew && names.size() <= 16;)
+    {
+        grew = false;
+        for (int i = 0; i < count; ++i)
+        {
+            ns_rr rr{};
+            if (ns_parserr(&msg, ns_s_an, i, &rr) < 0 || ns_rr_type(rr) != ns_t_cname ||
+                ns_rr_class(rr) != ns_c_in)
+                continue;
+            const std::string owner = CanonicalDnsName(ns_rr_name(rr));
+            if (std::find(names.begin(), names.end(), owner) == names.end())
+                continue;
+            char target[NS_MAXDNAME];
+            if (dn_expand(ns_msg_base(msg), ns_msg_end(msg), ns_rr_rdata(rr), target,
+                          sizeof target) < 0)
+                continue;
+            const std::string canonical = CanonicalDnsName(target);
+            if (std::find(names.begin(), names.end(), canonical) == names.end())
+            {
+                names.push_back(canonical);
+                grew = true;
+            }
+        }
+    }
+    return names;
+}
+
+bool Answers(const ns_rr& rr, const std::vector<std::string>& names)
+{
+    return std::find(names.begin(), names.end(), CanonicalDnsName(ns_rr_name(rr))) != names.end();
+}
+
+} // namespace
+
 SrvAnswer ParseSrvResponse(const unsigned char* message, std::size_t length,
                            std::string_view queryName)
 {
@@ -102,6 +147,7 @@ SrvAnswer ParseSrvResponse(const unsigned char* message, std::size_t length,
                        std::to_string(rcode) + ")");
 
     SrvAnswer answer;
+    const std::vector<std::string> names = AnsweringNames(msg, queryName);
     int count = ns_msg_count(msg, ns_s_an);
     for (int i = 0; i < count; ++i)
     {
@@ -109,7 +155,7 @@ SrvAnswer ParseSrvResponse(const unsigned char* message, std::size_t length,
         if (ns_parserr(&msg, ns_s_an, i, &rr) < 0)
             return Failure("malformed reply");
         // CNAMEs on the way to the records are skipped; the SRV records follow them.
-        if (ns_rr_type(rr) != ns_t_srv || ns_rr_class(rr) != ns_c_in)
+        if (ns_rr_type(rr) != ns_t_srv || ns_rr_class(rr) != ns_c_in || !Answers(rr, names))
             continue;
         const unsigned char* rdata = ns_rr_rdata(rr);
         if (ns_rr_rdlen(rr) < 7)
@@ -165,6 +211,7 @@ AddressAnswer ParseAddressResponse(const unsigned char* message, std::size_t len
     }
     const int family = type == ns_t_aaaa ? AF_INET6 : AF_INET;
     const unsigned size = type == ns_t_aaaa ? 16 : 4;
+    const std::vector<std::string> names = AnsweringNames(msg, queryName);
     int count = ns_msg_count(msg, ns_s_an);
     for (int i = 0; i < count; ++i)
     {
@@ -176,7 +223,8 @@ AddressAnswer ParseAddressResponse(const unsigned char* message, std::size_t len
             answer.detail = "malformed reply";
             return answer;
         }
-        if (ns_rr_type(rr) != type || ns_rr_class(rr) != ns_c_in || ns_rr_rdlen(rr) != size)
+        if (ns_rr_type(rr) != type || ns_rr_class(rr) != ns_c_in || ns_rr_rdlen(rr) != size ||
+            !Answers(rr, names))
             continue;
         char text[INET6_ADDRSTRLEN] = {};
         if (inet_ntop(family, ns_rr_rdata(rr), text, sizeof text) != nullptr)

@@ -149,6 +149,30 @@ std::vector<ParseCase> ParseCases()
              .Bytes(),
          O::Records,
          {"dc05.example.test"}},
+        // Only records owned by the name asked, or by the canonical names it leads to, answer.
+        {"RecordOfAnotherNameIsLeftOut",
+         DnsMessage(7, kReply)
+             .Question(kName)
+             .Srv("_ldap._tcp.dc._msdcs.evil.example.test", 0, 0, 389, "evil.example.test")
+             .Srv(kName, 0, 0, 389, "dc01.corp.example.test")
+             .Bytes(),
+         O::Records,
+         {"dc01.corp.example.test"}},
+        {"OnlyRecordsOfOtherNames",
+         DnsMessage(7, kReply)
+             .Question(kName)
+             .Srv("_ldap._tcp.dc._msdcs.evil.example.test", 0, 0, 389, "evil.example.test")
+             .Bytes(),
+         O::NoRecords,
+         {}},
+        {"CnameOfAnotherNameLeadsNowhere",
+         DnsMessage(7, kReply)
+             .Question(kName)
+             .Answer("unrelated.example.test", 5, cname)
+             .Srv("elsewhere.example.test", 0, 0, 389, "dc05.example.test")
+             .Bytes(),
+         O::NoRecords,
+         {}},
         {"QuestionInOtherCase",
          DnsMessage(7, kReply)
              .Question("_LDAP._TCP.DC._MSDCS.CORP.EXAMPLE.TEST")
@@ -223,6 +247,23 @@ TEST_P(SrvParse, ReadsWhatTheReplySays)
 
 INSTANTIATE_TEST_SUITE_P(Replies, SrvParse, testing::ValuesIn(ParseCases()),
                          [](const testing::TestParamInfo<ParseCase>& i) { return i.param.name; });
+
+TEST(AddressParse, OnlyAddressesOfTheNameAskedOrItsCanonicalName)
+{
+    const char* host = "dc01.corp.example.test";
+    std::vector<unsigned char> alias;
+    DnsMessage::Name(alias, "real.corp.example.test");
+    auto bytes = DnsMessage(7, kReply)
+                     .Question(host, 1)
+                     .Answer("evil.example.test", 1, {10, 0, 0, 66})
+                     .Answer(host, 5, alias)
+                     .Answer("real.corp.example.test", 1, {127, 0, 0, 2})
+                     .Answer(host, 1, {127, 0, 0, 1})
+                     .Bytes();
+    AddressAnswer answer = ParseAddressResponse(bytes.data(), bytes.size(), host, 1);
+    std::vector<std::string> expected = {"127.0.0.2", "127.0.0.1"};
+    EXPECT_EQ(answer.addresses, expected);
+}
 
 TEST(SrvParse, KeepsPriorityWeightAndPort)
 {
