@@ -1,6 +1,7 @@
 #include "platform/win/DesktopEntry.h"
 
 #include "platform/base/CString.h"
+#include "platform/base/Diagnostics.h"
 #include "platform/win/ShellCommandLine.h"
 
 #include <unistd.h>
@@ -185,6 +186,27 @@ std::optional<std::vector<std::string>> SplitExec(const std::string& exec)
     return args;
 }
 
+bool HasQuotedFieldCode(const std::string& exec)
+{
+    bool quoted = false;
+    for (size_t i = 0; i < exec.size(); ++i)
+    {
+        const char c = exec[i];
+        if (quoted && c == '\\' && i + 1 < exec.size())
+            ++i;
+        else if (c == '"')
+            quoted = !quoted;
+        else if (c == '%' && i + 1 < exec.size())
+        {
+            if (quoted &&
+                std::string_view("fFuUdDnNickvm").find(exec[i + 1]) != std::string_view::npos)
+                return true;
+            ++i; // "%%" and the code itself are one unit
+        }
+    }
+    return false;
+}
+
 std::string FindProgram(const std::string& program)
 {
     if (program.empty())
@@ -209,6 +231,13 @@ bool IsLaunchable(const DesktopEntry& entry)
         return false;
     if (!entry.tryExec.empty() && FindProgram(entry.tryExec).empty())
         return false;
+    if (HasQuotedFieldCode(entry.exec))
+    {
+        Diagnose("shell", entry.id,
+                 "its Exec line puts a field code inside quotes, where the target would become "
+                 "part of a shell text; the next application is asked instead");
+        return false;
+    }
     const auto args = SplitExec(entry.exec);
     return args && !FindProgram(args->front()).empty();
 }
@@ -268,6 +297,8 @@ std::vector<std::string> ExpandArgument(const DesktopEntry& entry, const std::st
 std::optional<std::vector<std::string>>
 CommandFor(const DesktopEntry& entry, const std::string& url, const std::string& localFile)
 {
+    if (HasQuotedFieldCode(entry.exec))
+        return std::nullopt;
     const auto args = SplitExec(entry.exec);
     if (!args)
         return std::nullopt;
@@ -287,6 +318,8 @@ CommandFor(const DesktopEntry& entry, const std::string& url, const std::string&
 
 std::optional<std::u16string> RegistryCommandFor(const DesktopEntry& entry)
 {
+    if (HasQuotedFieldCode(entry.exec))
+        return std::nullopt;
     const auto args = SplitExec(entry.exec);
     if (!args)
         return std::nullopt;

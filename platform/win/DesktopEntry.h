@@ -29,6 +29,11 @@ std::optional<DesktopEntry> ReadDesktopEntry(const std::string& path, const std:
 // nullopt for an unterminated quote or an empty line.
 std::optional<std::vector<std::string>> SplitExec(const std::string& exec);
 
+// Whether a field code (%u, %f, ...) stands inside a quoted argument of the Exec value: the
+// format leaves what it expands to undefined, and in `sh -c "browser %u"` the target would
+// become shell text. Such an entry is not used.
+bool HasQuotedFieldCode(const std::string& exec);
+
 // A program named on a command line: itself when it holds a slash, else found on PATH.
 // Empty when there is no such executable file.
 std::string FindProgram(const std::string& program);

@@ -2,6 +2,7 @@
 // command lines read as Windows reads them.
 #include "platform/base/CString.h"
 #include "platform/win/DesktopApps.h"
+#include "platform/win/DesktopEntry.h"
 #include "platform/win/ShellCommandLine.h"
 #include "platform/win/Windows.h"
 #include "tests/fakes/FakeDesktop.h"
@@ -54,6 +55,31 @@ TEST(Shell, FileTargetsOpenWithTheProgramForTheirKindOrSayWhatIsMissing)
     ASSERT_TRUE(desktop.WaitForStarts(3));
     EXPECT_EQ(desktop.Starts()[2], (Args{"--edit", source}));
     EXPECT_EQ(Shell(u"gopher://example.com/"), SE_ERR_NOASSOC);
+}
+
+TEST(Shell, FieldCodesExpandInPlaceAndAQuotedOneMakesTheEntryUnusable)
+{
+    qmfake::FakeDesktop desktop;
+    // The target inside a shell text: the entry is passed over for the next one.
+    desktop.AddApplication("a-shell.desktop", "sh -c \"fake-open %u\"", {"x-scheme-handler/http"});
+    desktop.AddApplication("b-url.desktop", "fake-open --url=%u \"100%%\"",
+                           {"x-scheme-handler/http"});
+    setenv("WINPLAT_QUIET", "1", 1);
+    auto chosen = winplat::DefaultApplicationFor("x-scheme-handler/http");
+    unsetenv("WINPLAT_QUIET");
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(chosen->id, "b-url.desktop");
+    // Within a larger argument the target goes in place, as one argument; "%%" inside quotes is
+    // a plain percent sign.
+    const auto command = winplat::CommandFor(*chosen, "http://www.example.com/a b", "");
+    ASSERT_TRUE(command);
+    EXPECT_EQ(Args(command->begin() + 1, command->end()),
+              (Args{"--url=http://www.example.com/a b", "100%"}));
+
+    winplat::DesktopEntry shell = *chosen;
+    shell.exec = "sh -c \"fake-open %u\"";
+    EXPECT_FALSE(winplat::CommandFor(shell, "http://x/;reboot", ""));
+    EXPECT_FALSE(winplat::RegistryCommandFor(shell));
 }
 
 TEST(Shell, TheDefaultListWinsOverDeclaredTypesAndRemovedAssociationsAreSkipped)
