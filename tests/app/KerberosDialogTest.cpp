@@ -5,9 +5,8 @@
 #include "platform/win/Automation.h"
 #include "tests/util/DirectoryTestSupport.h"
 #include "tests/util/GuiTest.h"
-#include "tests/util/KdcServer.h"
+#include "tests/util/KerberosOrganisation.h"
 #include "tests/util/TempDir.h"
-#include "tools/orggen/OrgGenerator.h"
 
 #include <QCoreApplication>
 #include <gtest/gtest.h>
@@ -65,70 +64,28 @@ protected:
         setenv("KRB5CCNAME", "MEMORY:kerberos-dialog", 1);
         s_dir = new TempDir("kerberos-dialog");
         setenv("KRB5_CLIENT_KTNAME", ("FILE:" + s_dir->Path() + "/no-keytab").c_str(), 1);
-        s_error = StartFixtures();
+        s_org = new KerberosOrganisation(s_dir->Path(), 30, {"svc"}, kPassword);
+        s_error = s_org->Start();
+        if (s_error.empty())
+            s_config = new ConfigFile(s_org->Config(s_dir->Path() + "/profiles.db"));
+        s_kdc = &s_org->Kdc();
+        s_server = &s_org->Server();
+        s_generator = &s_org->Generator();
     }
     static void TearDownTestSuite()
     {
         delete s_config;
-        delete s_server;
-        delete s_generator;
-        delete s_kdc;
+        delete s_org;
         delete s_dir;
         s_config = nullptr;
+        s_org = nullptr;
+        s_dir = nullptr;
+        s_kdc = nullptr;
         s_server = nullptr;
         s_generator = nullptr;
-        s_kdc = nullptr;
-        s_dir = nullptr;
         for (const char* name :
              {"WINPLAT_QUIET", "KRB5_CONFIG", "KRB5CCNAME", "KRB5_CLIENT_KTNAME"})
             unsetenv(name);
-    }
-
-    // A realm with svc, a service key for each name the server is reached by (Verify binds to
-    // the controller DC01, the scan to EXCH01), and an organisation whose administrative
-    // mailbox is svc's.
-    static std::string StartFixtures()
-    {
-        s_kdc = new KdcServer;
-        if (!s_kdc->Start() || !s_kdc->AddPrincipal("svc", kPassword))
-            return s_kdc->LastError();
-        const std::vector<std::string> services = {"ldap/exch01.corp.example.test",
-                                                   "ldap/dc01.corp.example.test"};
-        for (const std::string& service : services)
-            if (!s_kdc->Kadmin("addprinc -randkey " + service))
-                return s_kdc->LastError();
-        const std::string keytab = s_dir->Path() + "/ldap.keytab";
-        if (!s_kdc->ExportKeytab(services, keytab))
-            return s_kdc->LastError();
-
-        orggen::OrgShape shape;
-        shape.mailboxes = 30;
-        shape.contacts = 2;
-        shape.admin = "svc";
-        s_generator = new orggen::OrgGenerator(shape);
-        const std::string ldif = s_dir->Path() + "/org.ldif";
-        const std::string store = s_dir->Path() + "/org.sqlite";
-        if (std::string err = s_generator->Write(ldif, store, s_dir->Path() + "/expected.txt");
-            !err.empty())
-            return err;
-
-        SlapdOptions options;
-        options.gssapiKeytab = keytab;
-        options.saslHost = "exch01.corp.example.test";
-        options.saslRealm = s_kdc->Realm();
-        options.saslAnyHost = true;
-        options.noSimpleBinds = true;
-        options.logBinds = true;
-        s_server = new SlapdServer(options);
-        if (!s_server->Start({ReadWholeFile(ldif)}))
-            return s_server->LastError();
-        s_config = new ConfigFile(
-            "[machine]\nnetbios_domain = CORP\ndns_domain = corp.example.test\n"
-            "domain_controllers = DC01\ndns_server = 127.0.0.1:1\n" +
-            ConfigFor(*s_server) + "[kerberos]\nkdc = 127.0.0.1:" + std::to_string(s_kdc->Port()) +
-            "\n[messaging]\nprofiles = " + s_dir->Path() +
-            "/profiles.db\n[exchange EXCH01]\nstore = " + store + "\n");
-        return {};
     }
 
     void SetUp() override
@@ -205,9 +162,10 @@ protected:
 
     static inline std::string s_error;
     static inline TempDir* s_dir = nullptr;
+    static inline KerberosOrganisation* s_org = nullptr;
     static inline KdcServer* s_kdc = nullptr;
-    static inline orggen::OrgGenerator* s_generator = nullptr;
     static inline SlapdServer* s_server = nullptr;
+    static inline const orggen::OrgGenerator* s_generator = nullptr;
     static inline ConfigFile* s_config = nullptr;
 
     CWinApp m_app;

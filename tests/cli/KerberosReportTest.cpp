@@ -6,9 +6,8 @@
 #include "tests/cli/CliChild.h"
 #include "tests/cli/ReportCheck.h"
 #include "tests/util/DirectoryTestSupport.h"
-#include "tests/util/KdcServer.h"
+#include "tests/util/KerberosOrganisation.h"
 #include "tests/util/TempDir.h"
-#include "tools/orggen/OrgGenerator.h"
 
 #include <gtest/gtest.h>
 
@@ -32,64 +31,24 @@ const std::string kOldReport = "the previous run's report\r\n";
 class KerberosReport : public testing::Test
 {
 protected:
-    static void SetUpTestSuite() { s_error = StartFixtures(); }
-    static void TearDownTestSuite()
-    {
-        delete s_server;
-        delete s_generator;
-        delete s_kdc;
-        delete s_dir;
-        s_server = nullptr;
-        s_generator = nullptr;
-        s_kdc = nullptr;
-        s_dir = nullptr;
-    }
-
-    // A realm with svc and bob, a service key for each name the server is reached by, and an
-    // organisation whose administrative mailbox is svc's.
-    static std::string StartFixtures()
+    static void SetUpTestSuite()
     {
         s_dir = new TempDir("kerberos-report");
-        s_kdc = new KdcServer;
-        if (!s_kdc->Start())
-            return s_kdc->LastError();
-        for (const char* name : {"svc", "bob"})
-            if (!s_kdc->AddPrincipal(name, kPassword))
-                return s_kdc->LastError();
-        // The credential check binds to the controller DC01, the scan to EXCH01.
-        const std::vector<std::string> services = {"ldap/exch01.corp.example.test",
-                                                   "ldap/dc01.corp.example.test"};
-        for (const std::string& service : services)
-            if (!s_kdc->Kadmin("addprinc -randkey " + service))
-                return s_kdc->LastError();
-        const std::string serviceKeytab = s_dir->Path() + "/ldap.keytab";
-        if (!s_kdc->ExportKeytab(services, serviceKeytab))
-            return s_kdc->LastError();
-        if (!s_kdc->ExportKeytab({"svc"}, SvcKeytab()))
-            return s_kdc->LastError();
-
-        orggen::OrgShape shape;
-        shape.mailboxes = 40;
-        shape.contacts = 2;
-        shape.admin = "svc";
-        s_generator = new orggen::OrgGenerator(shape);
-        const std::string ldif = s_dir->Path() + "/org.ldif";
-        s_store = s_dir->Path() + "/org.sqlite";
-        if (std::string err = s_generator->Write(ldif, s_store, s_dir->Path() + "/expected.txt");
-            !err.empty())
-            return err;
-
-        SlapdOptions options;
-        options.gssapiKeytab = serviceKeytab;
-        options.saslHost = "exch01.corp.example.test";
-        options.saslRealm = s_kdc->Realm();
-        options.saslAnyHost = true;
-        options.noSimpleBinds = true;
-        options.logBinds = true;
-        s_server = new SlapdServer(options);
-        if (!s_server->Start({ReadWholeFile(ldif)}))
-            return s_server->LastError();
-        return {};
+        s_org = new KerberosOrganisation(s_dir->Path(), 40, {"svc", "bob"}, kPassword);
+        s_error = s_org->Start();
+        if (s_error.empty() && !s_org->Kdc().ExportKeytab({"svc"}, SvcKeytab()))
+            s_error = s_org->Kdc().LastError();
+        s_kdc = &s_org->Kdc();
+        s_generator = &s_org->Generator();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_org;
+        delete s_dir;
+        s_org = nullptr;
+        s_dir = nullptr;
+        s_kdc = nullptr;
+        s_generator = nullptr;
     }
 
     static std::string SvcKeytab() { return s_dir->Path() + "/svc.keytab"; }
@@ -98,12 +57,7 @@ protected:
     {
         ASSERT_EQ(s_error, "");
         ASSERT_EQ(::mkdir(Reports().c_str(), 0755), 0);
-        std::ofstream(ConfigPath())
-            << "[machine]\nnetbios_domain = CORP\ndns_domain = corp.example.test\n"
-               "domain_controllers = DC01\ndns_server = 127.0.0.1:1\n"
-            << ConfigFor(*s_server) << "[kerberos]\nkdc = 127.0.0.1:" << s_kdc->Port()
-            << "\n[messaging]\nprofiles = " << m_home.Path()
-            << "/profiles.db\n[exchange EXCH01]\nstore = " << s_store << "\n";
+        std::ofstream(ConfigPath()) << s_org->Config(m_home.Path() + "/profiles.db");
     }
 
     std::string Reports() const { return m_home.Path() + "/reports"; }
@@ -138,9 +92,9 @@ protected:
     // The run, and the binds the server saw during it.
     CliResult Run(const std::vector<std::string>& env, std::vector<SlapdBind>& binds) const
     {
-        const size_t before = s_server->Binds().size();
+        const size_t before = s_org->Server().Binds().size();
         CliResult r = RunCli(Command(), env);
-        const std::vector<SlapdBind> all = s_server->Binds();
+        const std::vector<SlapdBind> all = s_org->Server().Binds();
         binds.assign(all.begin() + static_cast<std::ptrdiff_t>(std::min(before, all.size())),
                      all.end());
         return r;
@@ -154,10 +108,9 @@ protected:
 
     static inline std::string s_error;
     static inline TempDir* s_dir = nullptr;
+    static inline KerberosOrganisation* s_org = nullptr;
     static inline KdcServer* s_kdc = nullptr;
-    static inline orggen::OrgGenerator* s_generator = nullptr;
-    static inline SlapdServer* s_server = nullptr;
-    static inline std::string s_store;
+    static inline const orggen::OrgGenerator* s_generator = nullptr;
     TempDir m_home{"kerberos-report-home"};
 };
 

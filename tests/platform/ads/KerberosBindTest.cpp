@@ -11,14 +11,11 @@
 #include "tests/util/TcpRecorder.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <optional>
-#include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
 
@@ -57,20 +54,6 @@ private:
     const char* m_name;
     std::optional<std::string> m_old;
 };
-
-// A loopback UDP port nothing answers on: a DNS server that is not there.
-int ClosedPort()
-{
-    int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-    ::close(fd);
-    return ntohs(a.sin_port);
-}
 
 struct BindResult
 {
@@ -300,10 +283,10 @@ TEST_F(KerberosBind, KdcsAreFoundThroughTheConfiguredDnsServer)
 
 TEST_F(KerberosBind, OnlyWhereKerberosIsMissingDoesNegotiateSendThePasswordOverTls)
 {
-    // No [kerberos] lines, a DNS server that does not answer, an empty system configuration:
+    // No [kerberos] lines, a DNS server that is not there, an empty system configuration:
     // no KDC can be found for the realm.
-    const std::string noDns =
-        "authentication = %s\n[machine]\ndns_server = 127.0.0.1:" + std::to_string(ClosedPort());
+    const std::string noDns = "authentication = %s\n[machine]\ndns_server = 127.0.0.1:" +
+                              std::to_string(qmtest::FreePort());
     auto config = [&](const SlapdServer& server, const std::string& method)
     {
         std::string extra = noDns;
