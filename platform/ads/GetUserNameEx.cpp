@@ -1,5 +1,5 @@
-#include "platform/ads/KdcList.h"
 #include "platform/ads/KerberosContext.h"
+#include "platform/ads/KerberosName.h"
 #include "platform/ads/ProcessCredentials.h"
 #include "platform/ads/Secext.h"
 #include "platform/base/CString.h"
@@ -20,13 +20,10 @@ namespace
 std::string SamCompatible(const ProcessCredentials& credentials, const PlatformConfig& config)
 {
     const std::string netbios = config.GetOr("machine", "netbios_domain", "");
-    std::string realm = config.GetOr("machine", "kerberos_realm", "");
-    if (realm.empty())
-    {
-        realm = config.GetOr("machine", "dns_domain", "");
-        std::transform(realm.begin(), realm.end(), realm.begin(),
-                       [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
-    }
+    const std::string dns = config.GetOr("machine", "dns_domain", "");
+    const std::string configured = config.GetOr("machine", "kerberos_realm", "");
+    const std::string realm =
+        dns.empty() ? configured : RealmOfDomain(dns, {netbios, dns}, configured, dns);
     if (netbios.empty() || realm.empty() || credentials.realm != realm)
         return {};
     return netbios + "\\" + credentials.account;
