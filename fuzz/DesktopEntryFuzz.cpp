@@ -75,12 +75,6 @@ void CheckRegistryCommand(DesktopEntry entry)
 {
     // A program that is there, so that both commands get made.
     entry.exec = "/bin/sh " + entry.exec;
-    // The target's place is marked with U+0001 inside the registry command's making.
-    if (entry.exec.find('\x01') != std::string::npos ||
-        entry.name.find('\x01') != std::string::npos ||
-        entry.path.find('\x01') != std::string::npos ||
-        entry.icon.find('\x01') != std::string::npos)
-        return;
     const auto registry = RegistryCommandFor(entry);
     const auto command = CommandFor(entry, "%1", "");
     FUZZ_CHECK(registry.has_value() == command.has_value());

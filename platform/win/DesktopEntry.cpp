@@ -249,7 +249,7 @@ namespace
 // a code the format has retired expands to nothing.
 std::vector<std::string> ExpandArgument(const DesktopEntry& entry, const std::string& arg,
                                         const std::string& fileTarget, const std::string& urlTarget,
-                                        bool& namedTarget)
+                                        bool& namedTarget, std::vector<size_t>* targetAt = nullptr)
 {
     if (arg == "%i")
         return entry.icon.empty() ? std::vector<std::string>{}
@@ -266,11 +266,15 @@ std::vector<std::string> ExpandArgument(const DesktopEntry& entry, const std::st
         {
         case 'f':
         case 'F':
+            if (targetAt)
+                targetAt->push_back(out.size());
             out += fileTarget;
             namedTarget = true;
             break;
         case 'u':
         case 'U':
+            if (targetAt)
+                targetAt->push_back(out.size());
             out += urlTarget;
             namedTarget = true;
             break;
@@ -336,14 +340,18 @@ std::optional<std::u16string> RegistryCommandFor(const DesktopEntry& entry)
             line += u" \"%1\"";
             continue;
         }
-        bool named = false; // where the target goes is marked, then written as %1
-        for (const std::string& expanded : ExpandArgument(entry, arg, "\x01", "\x01", named))
+        bool named = false;
+        std::vector<size_t> targetAt; // where the target goes inside a larger argument
+        for (const std::string& expanded : ExpandArgument(entry, arg, "", "", named, &targetAt))
         {
-            std::u16string text = FromUtf8(expanded);
-            // The target's place inside a larger argument.
-            for (size_t at = text.find(u'\x01'); at != std::u16string::npos;
-                 at = text.find(u'\x01'))
-                text.replace(at, 1, u"%1");
+            std::u16string text;
+            size_t from = 0;
+            for (const size_t at : targetAt)
+            {
+                text += FromUtf8(std::string_view(expanded).substr(from, at - from)) + u"%1";
+                from = at;
+            }
+            text += FromUtf8(std::string_view(expanded).substr(from));
             line += u" " + QuoteWindowsArgument(text);
         }
     }
