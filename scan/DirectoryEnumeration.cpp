@@ -17,6 +17,36 @@ void EndSearch(IDirectorySearch* pSearch, ADS_SEARCH_HANDLE hSearch)
     pSearch->Release();
 }
 
+// A server's schema may give an attribute another syntax than the one expected: a value is read
+// as text only when the column says it is text.
+LPCWSTR ColumnText(const ADS_SEARCH_COLUMN& col)
+{
+    if (col.dwNumValues == 0 || col.pADsValues == nullptr)
+        return nullptr;
+    switch (col.dwADsType)
+    {
+    case ADSTYPE_DN_STRING:
+    case ADSTYPE_CASE_EXACT_STRING:
+    case ADSTYPE_CASE_IGNORE_STRING:
+    case ADSTYPE_PRINTABLE_STRING:
+    case ADSTYPE_NUMERIC_STRING:
+        return col.pADsValues->CaseIgnoreString;
+    default:
+        return nullptr;
+    }
+}
+
+// The hidden flag as a boolean, or as the text TRUE where the schema calls it a string. A flag of
+// any other type hides nothing: a mailbox listed in error shows in the lists, one left out
+// does not.
+BOOL IsHiddenFlagSet(const ADS_SEARCH_COLUMN& col)
+{
+    if (col.dwADsType == ADSTYPE_BOOLEAN && col.dwNumValues > 0 && col.pADsValues != nullptr)
+        return col.pADsValues->Boolean != FALSE;
+    LPCWSTR text = ColumnText(col);
+    return text != nullptr && CString(text).CompareNoCase(_T("TRUE")) == 0;
+}
+
 } // namespace
 
 BOOL CMailboxScanner::FindMailboxes()
@@ -106,23 +136,24 @@ BOOL CMailboxScanner::FindMailboxes()
         ADS_SEARCH_COLUMN col;
         if (SUCCEEDED(pSearch->GetColumn(hSearch, szCn, &col)))
         {
-            CString strCn = col.pADsValues->CaseIgnoreString;
             pSearch->FreeColumn(&col);
 
             if (SUCCEEDED(pSearch->GetColumn(hSearch, szDn, &col)))
             {
-                CString strDn = col.pADsValues->CaseIgnoreString;
+                LPCWSTR pszDn = ColumnText(col);
+                const CString strDn = pszDn != nullptr ? pszDn : _T("");
                 pSearch->FreeColumn(&col);
 
-                if (FAILED(pSearch->GetColumn(hSearch, szHidden, &col)))
+                if (pszDn != nullptr)
                 {
-                    m_arrMailboxes.Add(strDn);
-                }
-                else
-                {
-                    if (col.pADsValues->Boolean == FALSE)
+                    BOOL bHidden = FALSE;
+                    if (SUCCEEDED(pSearch->GetColumn(hSearch, szHidden, &col)))
+                    {
+                        bHidden = IsHiddenFlagSet(col);
+                        pSearch->FreeColumn(&col);
+                    }
+                    if (!bHidden)
                         m_arrMailboxes.Add(strDn);
-                    pSearch->FreeColumn(&col);
                 }
             }
         }

@@ -3,6 +3,7 @@
 #include "platform/ads/AdsInterfaceIds.h"
 
 #include <cstring>
+#include <list>
 
 namespace qmfake
 {
@@ -82,16 +83,9 @@ public:
             v->CaseIgnoreString = m_strings.back().data();
         }
         else if (n == u"legacyExchangeDN" && r.dn)
-        {
-            m_strings.push_back(*r.dn);
-            v->dwType = ADSTYPE_CASE_IGNORE_STRING;
-            v->CaseIgnoreString = m_strings.back().data();
-        }
+            SetValue(*v, r.dnType, *r.dn);
         else if (n == u"msExchHideFromAddressLists" && r.hidden)
-        {
-            v->dwType = ADSTYPE_BOOLEAN;
-            v->Boolean = *r.hidden ? TRUE : FALSE;
-        }
+            SetValue(*v, r.hiddenType, *r.hidden ? u"TRUE" : u"FALSE");
         else
         {
             delete v;
@@ -102,6 +96,29 @@ public:
         col->dwADsType = v->dwType;
         ++Log().openColumns;
         return S_OK;
+    }
+    // A value as a server with that schema sends it: text is kept, the rest is converted.
+    void SetValue(ADSVALUE& v, ADSTYPE type, const std::u16string& text)
+    {
+        v.dwType = type;
+        switch (type)
+        {
+        case ADSTYPE_BOOLEAN:
+            v.Boolean = text == u"TRUE" ? TRUE : FALSE;
+            break;
+        case ADSTYPE_INTEGER:
+            v.Integer = text == u"TRUE" ? 1 : 0;
+            break;
+        case ADSTYPE_OCTET_STRING:
+            m_bytes.emplace_back(text.begin(), text.end());
+            v.OctetString.dwLength = static_cast<DWORD>(m_bytes.back().size());
+            v.OctetString.lpValue = m_bytes.back().data();
+            break;
+        default:
+            m_strings.push_back(text);
+            v.CaseIgnoreString = m_strings.back().data();
+            break;
+        }
     }
     HRESULT FreeColumn(PADS_SEARCH_COLUMN col) override
     {
@@ -128,7 +145,9 @@ private:
         return S_OK;
     }
     size_t m_row = 0;
-    std::vector<std::u16string> m_strings;
+    // Lists: what a column points to never moves while later columns are handed out.
+    std::list<std::u16string> m_strings;
+    std::list<std::vector<BYTE>> m_bytes;
 };
 
 } // namespace

@@ -17,6 +17,9 @@ struct FakeRow
     std::optional<std::u16string> cn;
     std::optional<std::u16string> dn; // legacyExchangeDN
     std::optional<bool> hidden;       // msExchHideFromAddressLists
+    // The types a server's schema gives them: text, a boolean, or anything else.
+    ADSTYPE dnType = ADSTYPE_CASE_IGNORE_STRING;
+    ADSTYPE hiddenType = ADSTYPE_BOOLEAN;
 };
 
 struct DirectoryScript

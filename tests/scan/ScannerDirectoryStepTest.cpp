@@ -143,6 +143,24 @@ TEST_F(ScannerDirectoryStep, KeepsVisibleMailboxesInDirectoryOrderUnchanged)
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+// A server whose schema types the attributes otherwise: a value that is not text is no DN, a
+// hidden flag kept as text still hides, and one of another type hides nothing.
+TEST_F(ScannerDirectoryStep, ReadsValuesOnlyAsTheTypesTheServerGave)
+{
+    Script().rows = {
+        FakeRow{u"Bytes", u"/o=Corp/cn=bytes", std::nullopt, ADSTYPE_OCTET_STRING},
+        FakeRow{u"Flag", u"/o=Corp/cn=flag", std::nullopt, ADSTYPE_BOOLEAN},
+        FakeRow{u"Text hidden", u"/o=Corp/cn=texthidden", true, ADSTYPE_CASE_IGNORE_STRING,
+                ADSTYPE_CASE_IGNORE_STRING},
+        FakeRow{u"Text shown", u"/o=Corp/cn=textshown", false, ADSTYPE_DN_STRING,
+                ADSTYPE_CASE_IGNORE_STRING},
+        FakeRow{u"Number", u"/o=Corp/cn=number", true, ADSTYPE_CASE_IGNORE_STRING, ADSTYPE_INTEGER},
+    };
+    EXPECT_EQ(Scan(), (std::vector<std::u16string>{u"/o=Corp/cn=textshown", u"/o=Corp/cn=number"}));
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(Log().openColumns, 0);
+}
+
 TEST_F(ScannerDirectoryStep, EveryMailboxHiddenIsAnEmptyButSuccessfulListing)
 {
     Script().rows = {FakeRow{u"a", u"/o=Corp/cn=a", true}, FakeRow{u"b", u"/o=Corp/cn=b", true}};
