@@ -1,17 +1,22 @@
 // Attribute values as the directory step turns them into list texts, and the schema that says
 // their types. Lines up to the first empty one are attributeTypes descriptions; each later line
 // is a value of legacyExchangeDN. A well-formed value comes out of the chain the scan sends it
-// through (list text, the thread's code page, a store entry ID) as the directory wrote it.
+// through (list text, the thread's code page, a store entry ID) as the directory wrote it, and
+// the values as a search column of each declared type read as the server sent them.
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/Utf8Oracle.h"
 #include "platform/ads/AttributeSchema.h"
+#include "platform/ads/SearchColumn.h"
 #include "platform/base/CString.h"
 #include "platform/base/CodePage.h"
+#include "platform/base/PlatformConfig.h"
 #include "platform/mapi/StoreEntryId.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,6 +70,53 @@ void CheckValue(const std::string& value)
     FUZZ_CHECK(mapi::StoreEntryId::ServerNameOf(parsed.ServerDn()) == "EXCH01");
 }
 
+// A decimal the directory's INTEGER syntax writes, small enough for a DWORD's signed range.
+bool IsPlainInteger(const std::string& v)
+{
+    const size_t digits = v.size() - (v.starts_with('-') ? 1 : 0);
+    return digits >= 1 && digits <= 9 &&
+           std::all_of(v.end() - static_cast<std::ptrdiff_t>(digits), v.end(),
+                       [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The column GetColumn hands out for these values under TYPE: every value there, in order, and
+// read through the member its type names, as the server sent it.
+void CheckColumn(ADSTYPE type, const std::vector<std::string>& raw)
+{
+    ADS_SEARCH_COLUMN column;
+    ads::SearchColumn::HandOut(std::make_unique<ads::SearchColumn>(u"attr", type, raw), &column);
+    FUZZ_CHECK(column.dwADsType == type && column.dwNumValues == raw.size());
+    FUZZ_CHECK(std::u16string(column.pszAttrName) == u"attr");
+    for (size_t i = 0; i < raw.size(); ++i)
+    {
+        const ADSVALUE& v = column.pADsValues[i];
+        const std::string& r = raw[i];
+        FUZZ_CHECK(v.dwType == type);
+        switch (type)
+        {
+        case ADSTYPE_BOOLEAN:
+            FUZZ_CHECK((v.Boolean != FALSE) == EqualsNoCase(r, "TRUE"));
+            break;
+        case ADSTYPE_INTEGER:
+            FUZZ_CHECK(!IsPlainInteger(r) || v.Integer == static_cast<DWORD>(std::stol(r)));
+            break;
+        case ADSTYPE_LARGE_INTEGER:
+            FUZZ_CHECK(!IsPlainInteger(r) || v.LargeInteger == std::stoll(r));
+            break;
+        case ADSTYPE_OCTET_STRING:
+            FUZZ_CHECK(v.OctetString.dwLength == r.size());
+            FUZZ_CHECK(r.empty() || std::memcmp(v.OctetString.lpValue, r.data(), r.size()) == 0);
+            break;
+        default:
+            FUZZ_CHECK(v.CaseIgnoreString != nullptr &&
+                       std::u16string(v.CaseIgnoreString) == std::u16string(FromUtf8(r).c_str()));
+            break;
+        }
+    }
+    ads::SearchColumn::Release(&column);
+    FUZZ_CHECK(column.pADsValues == nullptr && column.hReserved == nullptr);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -84,7 +136,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(type <= ADSTYPE_LARGE_INTEGER);
         FUZZ_CHECK(schema.TypeOf(Upper(name)) == type);
     }
+    std::vector<std::string> values;
     while (!in.Empty())
-        CheckValue(in.Line());
+    {
+        values.push_back(in.Line());
+        CheckValue(values.back());
+    }
+    // The values as each attribute's column: the hidden flag, the DN, and what the schema
+    // declared; without a schema entry, only TRUE and FALSE make a boolean.
+    const ADSTYPE guessed = ads::SearchColumn::TypeWithoutSchema(values);
+    FUZZ_CHECK((guessed == ADSTYPE_BOOLEAN) ==
+               (!values.empty() &&
+                std::all_of(values.begin(), values.end(),
+                            [](const std::string& v) { return v == "TRUE" || v == "FALSE"; })));
+    CheckColumn(guessed, values);
+    for (const std::string& name : names)
+        if (const ADSTYPE type = schema.TypeOf(name); type != ADSTYPE_INVALID)
+            CheckColumn(type, values);
     return 0;
 }

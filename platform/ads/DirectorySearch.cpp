@@ -2,6 +2,7 @@
 
 #include "platform/ads/AdsGuard.h"
 #include "platform/ads/LdapError.h"
+#include "platform/ads/SearchColumn.h"
 #include "platform/base/CString.h"
 #include "platform/base/Diagnostics.h"
 #include "platform/base/PlatformConfig.h"
@@ -10,7 +11,6 @@
 #include <algorithm>
 #include <cstring>
 #include <ldap.h>
-#include <list>
 
 namespace winplat::ads
 {
@@ -18,24 +18,10 @@ namespace winplat::ads
 namespace
 {
 
-// Everything one column hands out, owned in one place until FreeColumn.
-struct ColumnStorage
-{
-    std::u16string name;
-    std::vector<ADSVALUE> values;
-    std::list<std::u16string> strings;
-    std::list<std::vector<BYTE>> blobs;
-};
-
 void Unsupported(const char* what, DWORD value)
 {
     winplat::DiagnoseF("directory", nullptr, "%s %u is not supported", what,
                        static_cast<unsigned>(value));
-}
-
-bool IsBooleanText(const std::string& v)
-{
-    return v == "TRUE" || v == "FALSE";
 }
 
 } // namespace
@@ -229,10 +215,7 @@ ADSTYPE DirectorySearch::ColumnType(const std::string& attribute,
     ADSTYPE t = m_schema.TypeOf(attribute);
     if (t != ADSTYPE_INVALID)
         return t;
-    // Without a schema entry, TRUE/FALSE is the only boolean form a directory writes.
-    if (!values.empty() && std::all_of(values.begin(), values.end(), IsBooleanText))
-        return ADSTYPE_BOOLEAN;
-    return ADSTYPE_CASE_IGNORE_STRING;
+    return SearchColumn::TypeWithoutSchema(values);
 }
 
 HRESULT DirectorySearch::GetColumn(ADS_SEARCH_HANDLE h, LPWSTR name, PADS_SEARCH_COLUMN column)
@@ -258,42 +241,9 @@ HRESULT DirectorySearch::GetColumn(ADS_SEARCH_HANDLE h, LPWSTR name, PADS_SEARCH
         for (berval** v = vals; *v; ++v)
             raw.emplace_back((*v)->bv_val, (*v)->bv_len);
 
-        ADSTYPE type = ColumnType(wanted, raw);
-        auto storage = std::make_unique<ColumnStorage>();
-        storage->name = std::u16string(name);
-        storage->values.resize(raw.size());
-        for (size_t i = 0; i < raw.size(); ++i)
-        {
-            ADSVALUE& v = storage->values[i];
-            std::memset(&v, 0, sizeof v);
-            v.dwType = type;
-            switch (type)
-            {
-            case ADSTYPE_BOOLEAN:
-                v.Boolean = EqualsNoCase(raw[i], "TRUE") ? TRUE : FALSE;
-                break;
-            case ADSTYPE_INTEGER:
-                v.Integer = static_cast<DWORD>(std::strtol(raw[i].c_str(), nullptr, 10));
-                break;
-            case ADSTYPE_LARGE_INTEGER:
-                v.LargeInteger = std::strtoll(raw[i].c_str(), nullptr, 10);
-                break;
-            case ADSTYPE_OCTET_STRING:
-                storage->blobs.emplace_back(raw[i].begin(), raw[i].end());
-                v.OctetString.dwLength = static_cast<DWORD>(storage->blobs.back().size());
-                v.OctetString.lpValue = storage->blobs.back().data();
-                break;
-            default:
-                storage->strings.push_back(FromUtf8(raw[i]));
-                v.CaseIgnoreString = storage->strings.back().data();
-                break;
-            }
-        }
-        column->pszAttrName = storage->name.data();
-        column->dwADsType = type;
-        column->pADsValues = storage->values.data();
-        column->dwNumValues = static_cast<DWORD>(storage->values.size());
-        column->hReserved = storage.release();
+        SearchColumn::HandOut(
+            std::make_unique<SearchColumn>(std::u16string(name), ColumnType(wanted, raw), raw),
+            column);
         return S_OK;
     }
     catch (...)
@@ -308,8 +258,7 @@ HRESULT DirectorySearch::FreeColumn(PADS_SEARCH_COLUMN column)
     SafePoint();
     if (column == nullptr)
         return E_ADS_BAD_PARAMETER;
-    delete static_cast<ColumnStorage*>(column->hReserved);
-    std::memset(column, 0, sizeof *column);
+    SearchColumn::Release(column);
     return S_OK;
 }
 
