@@ -77,7 +77,8 @@ bool StoreEntryId::Parse(ULONG cb, const ENTRYID* eid, StoreEntryId* out)
         flags |= static_cast<ULONG>(static_cast<BYTE>(b[4 + sizeof kProvider + 1 + k])) << (8 * k);
     std::string_view rest(b + kFixed, cb - kFixed);
     size_t nul = rest.find('\0');
-    if (nul == std::string_view::npos || rest.back() != '\0')
+    // The server DN ends at the first NUL, the mailbox DN at the last: both are there.
+    if (nul == std::string_view::npos || nul + 1 == rest.size() || rest.back() != '\0')
         return false;
     std::string_view server = rest.substr(0, nul);
     std::string_view mailbox = rest.substr(nul + 1, rest.size() - nul - 2);
