@@ -2,8 +2,9 @@
 // type, written into a desktop of the target's own (parts separated by NUL bytes). Checks that
 // an Exec line quoted back splits the same; that the command a registry would hold for the
 // entry, read back as Windows reads command lines, names the same arguments as the command
-// the desktop runs, also after a link target is put in the place of %1; and that the
-// application chosen for a type can be started.
+// the desktop runs, also after a link target is put in the place of %1, and runs a terminal
+// program inside the terminal emulator; and that the application chosen for a type can be
+// started.
 #include "fuzz/FuzzCheck.h"
 #include "fuzz/FuzzInput.h"
 #include "fuzz/FuzzScratch.h"
@@ -80,6 +81,9 @@ void CheckRegistryCommand(DesktopEntry entry)
     FUZZ_CHECK(registry.has_value() == command.has_value());
     if (!registry)
         return;
+    // A program for a terminal runs inside the terminal emulator, the program right after -e.
+    if (entry.terminal)
+        FUZZ_CHECK(command->size() >= 3 && (*command)[1] == "-e" && (*command)[2] == "/bin/sh");
     std::vector<std::u16string> expected;
     for (const std::string& arg : *command)
         expected.push_back(FromUtf8(arg));

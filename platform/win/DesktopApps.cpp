@@ -1,5 +1,7 @@
 #include "platform/win/DesktopApps.h"
 
+#include "platform/win/WebBrowser.h"
+
 #include <QMimeDatabase>
 #include <QMimeType>
 
@@ -178,7 +180,9 @@ std::vector<DesktopEntry> EntriesDeclaring(const std::string& mimeType)
     return found;
 }
 
-std::optional<DesktopEntry> ApplicationForExactType(const std::string& mimeType)
+} // namespace
+
+std::optional<DesktopEntry> AssociatedApplication(const std::string& mimeType)
 {
     std::set<std::string> removed;
     std::vector<std::string> added;
@@ -207,8 +211,6 @@ std::optional<DesktopEntry> ApplicationForExactType(const std::string& mimeType)
     return std::nullopt;
 }
 
-} // namespace
-
 std::optional<DesktopEntry> FindDesktopEntry(const std::string& id)
 {
     if (id.empty() || id.find('/') != std::string::npos)
@@ -234,7 +236,7 @@ std::optional<DesktopEntry> FindDesktopEntry(const std::string& id)
 
 std::optional<DesktopEntry> DefaultApplicationFor(const std::string& mimeType)
 {
-    if (auto entry = ApplicationForExactType(mimeType))
+    if (auto entry = AssociatedApplication(mimeType))
         return entry;
     if (mimeType.rfind("x-scheme-handler/", 0) == 0)
         return std::nullopt;
@@ -243,9 +245,21 @@ std::optional<DesktopEntry> DefaultApplicationFor(const std::string& mimeType)
     if (!type.isValid())
         return std::nullopt;
     for (const QString& parent : type.allAncestors())
-        if (auto entry = ApplicationForExactType(parent.toStdString()))
+        if (auto entry = AssociatedApplication(parent.toStdString()))
             return entry;
     return std::nullopt;
+}
+
+std::optional<std::vector<std::string>> CommandForUrl(const std::string& url,
+                                                      const std::string& scheme)
+{
+    if (auto app = AssociatedApplication("x-scheme-handler/" + scheme))
+        return CommandFor(*app, url, "");
+    if (scheme != "http" && scheme != "https")
+        return std::nullopt;
+    if (auto app = AssociatedApplication("text/html"))
+        return CommandFor(*app, url, "");
+    return WebBrowserCommand(url);
 }
 
 } // namespace winplat

@@ -134,6 +134,8 @@ std::optional<DesktopEntry> ReadDesktopEntry(const std::string& path, const std:
             entry.mimeTypes = SplitList(value);
         else if (key == "Hidden")
             entry.hidden = value == "true";
+        else if (key == "Terminal")
+            entry.terminal = value == "true";
     }
     if (!sawGroup)
         return std::nullopt;
@@ -225,6 +227,20 @@ std::string FindProgram(const std::string& program)
     return {};
 }
 
+std::string FindTerminalEmulator()
+{
+    return FindProgram("x-terminal-emulator");
+}
+
+std::optional<std::vector<std::string>> InTerminal(std::vector<std::string> command)
+{
+    std::string terminal = FindTerminalEmulator();
+    if (terminal.empty())
+        return std::nullopt;
+    command.insert(command.begin(), {std::move(terminal), "-e"});
+    return command;
+}
+
 bool IsLaunchable(const DesktopEntry& entry)
 {
     if (!entry.application || entry.hidden)
@@ -239,7 +255,18 @@ bool IsLaunchable(const DesktopEntry& entry)
         return false;
     }
     const auto args = SplitExec(entry.exec);
-    return args && !FindProgram(args->front()).empty();
+    if (!args || FindProgram(args->front()).empty())
+        return false;
+    // Started without a terminal, such a program has nowhere to show itself and nothing tells
+    // the user why nothing opened.
+    if (entry.terminal && FindTerminalEmulator().empty())
+    {
+        Diagnose("shell", entry.id,
+                 "it runs in a terminal and the desktop has no terminal emulator "
+                 "(x-terminal-emulator); the next application is asked instead");
+        return false;
+    }
+    return true;
 }
 
 namespace
@@ -317,6 +344,8 @@ CommandFor(const DesktopEntry& entry, const std::string& url, const std::string&
     command.front() = FindProgram(command.front());
     if (command.front().empty())
         return std::nullopt;
+    if (entry.terminal)
+        return InTerminal(std::move(command));
     return command;
 }
 
@@ -331,7 +360,16 @@ std::optional<std::u16string> RegistryCommandFor(const DesktopEntry& entry)
     if (program.empty())
         return std::nullopt;
     // A command that names no target gets none here: it is appended when the command runs.
-    std::u16string line = u"\"" + FromUtf8(program) + u"\"";
+    std::u16string line;
+    if (entry.terminal)
+    {
+        const std::string terminal = FindTerminalEmulator();
+        if (terminal.empty())
+            return std::nullopt;
+        line = u"\"" + FromUtf8(terminal) + u"\" -e " + QuoteWindowsArgument(FromUtf8(program));
+    }
+    else
+        line = u"\"" + FromUtf8(program) + u"\"";
     for (size_t i = 1; i < args->size(); ++i)
     {
         const std::string& arg = (*args)[i];

@@ -91,7 +91,10 @@ std::optional<std::u16string> ClassesRootValue(const std::u16string& path)
         const QList<QMimeType> types = db.mimeTypesForFileName(name);
         if (types.isEmpty())
             return std::nullopt;
-        auto app = DefaultApplicationFor(types.front().name().toStdString());
+        // Only the type's own associations, as the Windows registry has no parent types: a
+        // program asking for the one that opens ".htm" files wants a web browser, which the
+        // text editor that opens text/html as plain text is not.
+        auto app = AssociatedApplication(types.front().name().toStdString());
         if (!app)
             return std::nullopt;
         return FromUtf8(app->id);
@@ -140,38 +143,36 @@ HINSTANCE ShellExecuteW(HWND, LPCWSTR lpOperation, LPCWSTR lpFile, LPCWSTR, LPCW
         return ShellResult(SE_ERR_FNF);
 
     const std::string target = ToUtf8(lpFile);
-    std::string url;
-    std::string localFile;
-    std::string mimeType;
     const auto scheme = SchemeOf(target);
     if (scheme && *scheme != "file")
     {
-        url = target;
-        mimeType = "x-scheme-handler/" + *scheme;
+        const auto command = CommandForUrl(target, *scheme);
+        if (!command)
+            return ShellResult(SE_ERR_NOASSOC);
+        return ShellResult(StartDetached(*command) ? kShellStarted : SE_ERR_ASSOCINCOMPLETE);
     }
-    else
+
+    // A file: the program for its MIME type.
+    std::filesystem::path path =
+        scheme ? QUrl(QString::fromStdString(target)).toLocalFile().toStdString()
+               : NativePath(lpFile);
+    if (path.is_relative())
+        path = (lpDirectory != nullptr && *lpDirectory != 0
+                    ? std::filesystem::path(NativePath(lpDirectory))
+                    : std::filesystem::current_path()) /
+               path;
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec))
     {
-        std::filesystem::path path =
-            scheme ? QUrl(QString::fromStdString(target)).toLocalFile().toStdString()
-                   : NativePath(lpFile);
-        if (path.is_relative())
-            path = (lpDirectory != nullptr && *lpDirectory != 0
-                        ? std::filesystem::path(NativePath(lpDirectory))
-                        : std::filesystem::current_path()) /
-                   path;
-        std::error_code ec;
-        if (!std::filesystem::exists(path, ec))
-        {
-            const bool folderThere = std::filesystem::is_directory(path.parent_path(), ec);
-            return ShellResult(folderThere ? SE_ERR_FNF : SE_ERR_PNF);
-        }
-        localFile = path.lexically_normal().string();
-        url = QUrl::fromLocalFile(QString::fromStdString(localFile))
-                  .toString(QUrl::FullyEncoded)
-                  .toStdString();
-        mimeType =
-            QMimeDatabase().mimeTypeForFile(QString::fromStdString(localFile)).name().toStdString();
+        const bool folderThere = std::filesystem::is_directory(path.parent_path(), ec);
+        return ShellResult(folderThere ? SE_ERR_FNF : SE_ERR_PNF);
     }
+    const std::string localFile = path.lexically_normal().string();
+    const std::string url = QUrl::fromLocalFile(QString::fromStdString(localFile))
+                                .toString(QUrl::FullyEncoded)
+                                .toStdString();
+    const std::string mimeType =
+        QMimeDatabase().mimeTypeForFile(QString::fromStdString(localFile)).name().toStdString();
 
     const auto app = DefaultApplicationFor(mimeType);
     if (!app)

@@ -21,7 +21,9 @@ constexpr DWORD ERROR_BAD_FORMAT = 11;
 constexpr UINT MAX_PATH = 260;
 
 // Opens a file or URL with the program the desktop chooses for its kind (as xdg-open does) and
-// returns once that program is started, without waiting for it. Verb "open" or none. Returns a
+// returns once that program is started, without waiting for it: a URL with its scheme's
+// handler (for http and https also the text/html one, then the web browser), a file with the
+// program for its MIME type or a parent type (DesktopApps.h). Verb "open" or none. Returns a
 // value above 32 on success; SE_ERR_NOASSOC when the desktop has no program for the kind of
 // target (or for the verb); 2 (3) when a file target (its folder) does not exist;
 // SE_ERR_ASSOCINCOMPLETE when the program could not be started.
@@ -39,9 +41,10 @@ UINT GetWindowsDirectoryW(LPWSTR lpBuffer, UINT uSize);
 #define GetWindowsDirectory GetWindowsDirectoryW
 
 // The registry, as far as a desktop can answer it, read-only: under HKEY_CLASSES_ROOT, a key
-// ".ext" for each file extension whose kind has a default application (its default value is
-// that application's desktop file id), and for each launchable application
-// "<id>\shell\open\command" whose default value is its command line with "%1" for the target.
+// ".ext" for each file extension whose kind has an application of its own, parent types not
+// asked as the registry knows none (its default value is that application's desktop file id),
+// and for each launchable application "<id>\shell\open\command" whose default value is its
+// command line with "%1" for the target (inside the terminal emulator for a terminal program).
 struct HKEY__;
 using HKEY = HKEY__*;
 using PHKEY = HKEY*;

@@ -33,19 +33,16 @@ FakeDesktop::FakeDesktop() : m_dir("fake-desktop")
     // The system's MIME database without the system's applications.
     std::error_code ec;
     std::filesystem::create_directory_symlink("/usr/share/mime", root + "/system-data/mime", ec);
-    // One line per argument, then a line "--end--" per start; written in one go at the end.
-    const std::string script = m_bin + "/fake-open";
-    Write(script, "#!/bin/sh\n"
-                  "out=\"\"\n"
-                  "for a in \"$@\"; do out=\"$out$a\n\"; done\n"
-                  "printf '%s--end--\\n' \"$out\" >> '" +
-                      m_log + "'\n");
-    ::chmod(script.c_str(), 0755);
+    WriteRecorder(m_bin + "/fake-open", "");
 
+    // The scripts need only the shell's built-ins, and the machine's own programs (a browser, a
+    // terminal, an editor) must stay out of reach.
     const std::map<std::string, std::string> env = {
-        {"XDG_DATA_HOME", root + "/data"},     {"XDG_DATA_DIRS", root + "/system-data"},
-        {"XDG_CONFIG_HOME", root + "/config"}, {"XDG_CONFIG_DIRS", root + "/system-config"},
-        {"PATH", m_bin + ":/usr/bin:/bin"},
+        {"XDG_DATA_HOME", root + "/data"},
+        {"XDG_DATA_DIRS", root + "/system-data"},
+        {"XDG_CONFIG_HOME", root + "/config"},
+        {"XDG_CONFIG_DIRS", root + "/system-config"},
+        {"PATH", m_bin},
     };
     for (const auto& [name, value] : env)
     {
@@ -53,10 +50,12 @@ FakeDesktop::FakeDesktop() : m_dir("fake-desktop")
         m_savedEnv[name] = old ? std::optional<std::string>(old) : std::nullopt;
         ::setenv(name.c_str(), value.c_str(), 1);
     }
-    const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
-    m_savedEnv["XDG_CURRENT_DESKTOP"] =
-        desktop ? std::optional<std::string>(desktop) : std::nullopt;
-    ::unsetenv("XDG_CURRENT_DESKTOP");
+    for (const char* name : {"XDG_CURRENT_DESKTOP", "BROWSER"})
+    {
+        const char* old = std::getenv(name);
+        m_savedEnv[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        ::unsetenv(name);
+    }
 }
 
 FakeDesktop::~FakeDesktop()
@@ -71,14 +70,38 @@ FakeDesktop::~FakeDesktop()
 }
 
 void FakeDesktop::AddApplication(const std::string& id, const std::string& exec,
-                                 const std::vector<std::string>& mimeTypes)
+                                 const std::vector<std::string>& mimeTypes, Runs runs)
 {
     std::string types;
     for (const auto& t : mimeTypes)
         types += t + ";";
     Write(m_dir.Path() + "/data/applications/" + id,
-          "[Desktop Entry]\nType=Application\nName=Fake " + id + "\nExec=" + exec +
-              "\nMimeType=" + types + "\n");
+          "[Desktop Entry]\nType=Application\nName=Fake " + id + "\nExec=" + exec + "\nMimeType=" +
+              types + "\nTerminal=" + (runs == Runs::InTerminal ? "true" : "false") + "\n");
+}
+
+void FakeDesktop::AddProgram(const std::string& name)
+{
+    WriteRecorder(m_bin + "/" + name, name);
+}
+
+void FakeDesktop::SetBrowserVariable(const std::string& value)
+{
+    ::setenv("BROWSER", value.c_str(), 1);
+}
+
+void FakeDesktop::WriteRecorder(const std::string& path, const std::string& name) const
+{
+    // One line per argument, then a line "--end--" per start; written in one go at the end.
+    const std::string first = name.empty() ? "" : name + "\n";
+    Write(path, "#!/bin/sh\n"
+                "out=\"" +
+                    first +
+                    "\"\n"
+                    "for a in \"$@\"; do out=\"$out$a\n\"; done\n"
+                    "printf '%s--end--\\n' \"$out\" >> '" +
+                    m_log + "'\n");
+    ::chmod(path.c_str(), 0755);
 }
 
 void FakeDesktop::SetDefault(const std::string& mimeType, const std::string& id)
