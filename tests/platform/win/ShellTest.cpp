@@ -204,6 +204,11 @@ struct LinkCase
                   // empty: nothing may start and the link reports "no application associated"
 };
 
+void PrintTo(const LinkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
 void Editor(qmfake::FakeDesktop& d)
 {
     d.AddProgram("vim");
