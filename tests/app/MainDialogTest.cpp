@@ -366,10 +366,11 @@ TEST(MainDialog, DialogUnitsComeFromTheDialogFont)
     RunMainDialog(
         [](CKorvathDlg&, HWND h)
         {
-            // "MS Shell Dlg" 8 is the desktop's sans-serif at 8 points: 7 x 13 here.
+            // "MS Shell Dlg" 8 is drawn with a face that measures 6 x 13 at 8 points, as on
+            // the system the template was laid out for.
             RECT unit = {0, 0, 4, 8};
             MapDialogRect(h, &unit);
-            EXPECT_EQ(unit.right, 7);
+            EXPECT_EQ(unit.right, 6);
             EXPECT_EQ(unit.bottom, 13);
             RECT client;
             GetClientRect(h, &client);
@@ -390,6 +391,11 @@ TEST(MainDialog, BannerShowsItsPictureAtTheTopLeft)
             EXPECT_EQ(r.top, 0);
             EXPECT_EQ(r.right, 529); // a picture static takes its picture's size
             EXPECT_EQ(r.bottom, 79);
+            // and spans the dialog, as the template means it to.
+            RECT client;
+            GetClientRect(h, &client);
+            EXPECT_GE(client.right - r.right, 0);
+            EXPECT_LE(client.right - r.right, 1);
             EXPECT_TRUE(dlg.m_banner.GetStyle() & SS_NOTIFY);
             // The pointer over it is the hand.
             EXPECT_TRUE(SendMessage(dlg.m_banner, WM_SETCURSOR,
