@@ -14,9 +14,10 @@ namespace winplat
 namespace
 {
 
-// Measured at 8 points (11 pixels) the way dialogs measure their font: DejaVu Sans Condensed
-// gives 6 x 13, as the dialog faces do; DejaVu Sans gives 7 x 13 and Liberation Sans 6 x 12.
-const char* const kBuiltInFamilies[] = {"DejaVu Sans Condensed"};
+// Both measure 6 x 13 at 8 points (11 pixels) the way dialogs measure their font, as the dialog
+// faces do (DejaVu Sans gives 7 x 13, Liberation Sans 6 x 12). Cantarell comes first: its text
+// is the narrower, so labels sized snugly in the templates still fit on their line.
+const char* const kBuiltInFamilies[] = {"Cantarell", "DejaVu Sans Condensed"};
 
 } // namespace
 

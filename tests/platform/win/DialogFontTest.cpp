@@ -22,7 +22,21 @@
 namespace
 {
 
-const QString kChosen = QStringLiteral("DejaVu Sans Condensed");
+// The families that measure 6 x 13 at 8 points, in the order the layer prefers them.
+const QString kCantarell = QStringLiteral("Cantarell");
+const QString kCondensed = QStringLiteral("DejaVu Sans Condensed");
+constexpr const char* kNotInstalled =
+    "neither Cantarell nor DejaVu Sans Condensed is installed (Debian: fonts-cantarell, "
+    "fonts-dejavu-extra)";
+
+// The first of them that is installed; empty when none is.
+QString Chosen()
+{
+    for (const QString& family : {kCantarell, kCondensed})
+        if (QFontDatabase::hasFamily(family))
+            return family;
+    return {};
+}
 constexpr UINT IDD_FONT = 910;
 constexpr int IDC_NAME = 911;
 
@@ -128,24 +142,44 @@ class DialogFaceName : public ::testing::TestWithParam<const char16_t*>
 
 TEST_P(DialogFaceName, MeasuresSixByThirteenAtEightPoints)
 {
-    if (!QFontDatabase::hasFamily(kChosen))
-        GTEST_SKIP() << "DejaVu Sans Condensed is not installed (Debian: fonts-dejavu-extra)";
+    const QString chosen = Chosen();
+    if (chosen.isEmpty())
+        GTEST_SKIP() << kNotInstalled;
     const QFont font = winplat::DialogFont(GetParam(), 8);
-    EXPECT_EQ(QFontInfo(font).family(), kChosen);
+    EXPECT_EQ(QFontInfo(font).family(), chosen);
     EXPECT_EQ(font.pixelSize(), 11);
     EXPECT_EQ(winplat::DialogBaseUnitsOf(font), QSize(6, 13));
     const LOGFONTW lf = winplat::LogFontFromFont(font);
-    EXPECT_EQ(std::u16string_view(lf.lfFaceName), u"DejaVu Sans Condensed");
+    EXPECT_EQ(std::u16string_view(lf.lfFaceName), chosen.toStdU16String());
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, DialogFaceName,
                          ::testing::Values(u"MS Shell Dlg", u"MS Shell Dlg 2", u"Tahoma",
                                            u"MS Sans Serif", u"Microsoft Sans Serif", u""));
 
+// Each family the layer may choose measures as the dialog faces do.
+class BuiltInFamily : public ::testing::TestWithParam<QString>
+{
+};
+
+TEST_P(BuiltInFamily, MeasuresSixByThirteenAtElevenPixels)
+{
+    if (!QFontDatabase::hasFamily(GetParam()))
+        GTEST_SKIP() << GetParam().toStdString() << " is not installed";
+    QFont font(GetParam());
+    font.setPixelSize(11);
+    EXPECT_EQ(QFontInfo(font).family(), GetParam());
+    EXPECT_EQ(winplat::DialogBaseUnitsOf(font), QSize(6, 13));
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, BuiltInFamily, ::testing::Values(kCantarell, kCondensed),
+                         [](const auto& info)
+                         { return info.param.split(u' ').join(QString()).toStdString(); });
+
 TEST_F(DialogFontTest, TemplatesLayOutInSixByThirteenPixelUnits)
 {
-    if (!QFontDatabase::hasFamily(kChosen))
-        GTEST_SKIP() << "DejaVu Sans Condensed is not installed (Debian: fonts-dejavu-extra)";
+    if (Chosen().isEmpty())
+        GTEST_SKIP() << kNotInstalled;
     EXPECT_EQ(UnitsOfGetDialogBaseUnits(), QSize(6, 13));
     const Layout layout = LayOutDialog();
     EXPECT_EQ(layout.unit, QSize(6, 13));
@@ -244,12 +278,9 @@ TEST_P(DialogFaceConfig, CandidatesComeFromTheConfigurationElseTheBuiltInList)
 INSTANTIATE_TEST_SUITE_P(
     Cases, DialogFaceConfig,
     ::testing::Values(
-        ConfigCase{"Empty", "", {QStringLiteral("DejaVu Sans Condensed")}},
-        ConfigCase{"OtherSection",
-                   "[machine]\ndialog_face = Arimo\n",
-                   {QStringLiteral("DejaVu Sans Condensed")}},
-        ConfigCase{
-            "BlankValue", "[fonts]\ndialog_face =\n", {QStringLiteral("DejaVu Sans Condensed")}},
+        ConfigCase{"Empty", "", {kCantarell, kCondensed}},
+        ConfigCase{"OtherSection", "[machine]\ndialog_face = Arimo\n", {kCantarell, kCondensed}},
+        ConfigCase{"BlankValue", "[fonts]\ndialog_face =\n", {kCantarell, kCondensed}},
         ConfigCase{"InFileOrder",
                    "[FONTS]\nDialog_Face = Liberation Sans\n; a comment\n"
                    "dialog_face =   DejaVu Sans  \n",
