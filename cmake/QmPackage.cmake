@@ -24,6 +24,9 @@ set(CPACK_DEBIAN_PACKAGE_SECTION admin)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "http://www.vandrel.example/quillmere.html")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Dialogs are drawn with Cantarell, whose base units are those of the templates (DejaVu Sans
+# Condensed will do); dpkg-shlibdeps adds the libraries' packages to this list.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-cantarell | fonts-dejavu-extra")
 # Links in the About box open through xdg-open; a directory's certificate is checked against the
 # system's trust store unless the platform configuration names a CA; on a Wayland desktop without
 # X11 the windows need Qt's Wayland plugin (Qt's own X11 plugin comes with libqt6gui6).

@@ -8,6 +8,7 @@
 //                  max_page_size, authentication (negotiate, kerberos, simple)
 //   [kerberos]     kdc = host[:port], one line per KDC
 //   [exchange NAME] settings of one Exchange server
+//   [fonts]        dialog_face = family, one line per family in order of preference
 //
 // Section and key names are case-insensitive; lines starting with # or ; are comments.
 #pragma once

@@ -2,9 +2,10 @@
 // a device context's font.
 #include "platform/win/GdiObjects.h"
 
+#include "platform/base/PlatformConfig.h"
+#include "platform/win/DialogFace.h"
 #include "platform/win/Window.h"
 
-#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QScreen>
@@ -26,18 +27,12 @@ int ScreenDpi()
     return 96;
 }
 
-QString SansFamily()
+// Read each time, so a change to the configuration reaches the next font made.
+QString FamilyOf(std::u16string_view face)
 {
-    return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-}
-
-bool IsDialogFace(std::u16string_view face)
-{
-    static const std::u16string_view faces[] = {
-        u"",         u"MS Shell Dlg",  u"MS Shell Dlg 2",
-        u"Tahoma",   u"MS Sans Serif", u"Microsoft Sans Serif",
-        u"Segoe UI", u"System"};
-    return std::find(std::begin(faces), std::end(faces), face) != std::end(faces);
+    if (!DialogFace::IsDialogFace(face))
+        return ToQ(face);
+    return DialogFace::FromConfig(*PlatformConfig::Current()).Family();
 }
 
 } // namespace
@@ -77,7 +72,7 @@ QFont FontFromLogFont(const LOGFONTW& lf)
 {
     std::u16string_view face(lf.lfFaceName);
     face = face.substr(0, std::min<size_t>(face.find(u'\0'), LF_FACESIZE));
-    QFont font(IsDialogFace(face) ? SansFamily() : ToQ(face));
+    QFont font(FamilyOf(face));
     if (lf.lfHeight < 0)
         font.setPixelSize(static_cast<int>(-lf.lfHeight));
     else if (lf.lfHeight > 0)

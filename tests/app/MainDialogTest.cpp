@@ -2,6 +2,7 @@
 #include "app/KorvathDlg.h"
 #include "platform/win/Automation.h"
 #include "platform/win/Gdi.h"
+#include "platform/win/Window.h"
 #include "tests/util/GuiTest.h"
 
 #include <QCoreApplication>
@@ -366,10 +367,11 @@ TEST(MainDialog, DialogUnitsComeFromTheDialogFont)
     RunMainDialog(
         [](CKorvathDlg&, HWND h)
         {
-            // "MS Shell Dlg" 8 is the desktop's sans-serif at 8 points: 7 x 13 here.
+            // "MS Shell Dlg" 8 is drawn with a face that measures 6 x 13 at 8 points, as on
+            // the system the template was laid out for.
             RECT unit = {0, 0, 4, 8};
             MapDialogRect(h, &unit);
-            EXPECT_EQ(unit.right, 7);
+            EXPECT_EQ(unit.right, 6);
             EXPECT_EQ(unit.bottom, 13);
             RECT client;
             GetClientRect(h, &client);
@@ -377,6 +379,35 @@ TEST(MainDialog, DialogUnitsComeFromTheDialogFont)
             MapDialogRect(h, &size);
             EXPECT_EQ(client.right, size.right);
             EXPECT_EQ(client.bottom, size.bottom);
+        });
+}
+
+TEST(MainDialog, LabelsFitOnTheirLine)
+{
+    // The labels are sized snugly for the system's dialog font: a wider face would wrap them
+    // onto a second line that their one-line height hides.
+    RunMainDialog(
+        [](CKorvathDlg&, HWND h)
+        {
+            int labels = 0;
+            for (HWND c = GetWindow(h, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
+            {
+                const int length = GetWindowTextLength(c);
+                if (winplat::WindowOf(c)->ClassName() != u"Static" || length == 0)
+                    continue;
+                std::u16string text(static_cast<size_t>(length) + 1, u'\0');
+                text.resize(static_cast<size_t>(GetWindowText(c, text.data(), length + 1)));
+                const HDC dc = GetDC(c);
+                SIZE extent{};
+                ASSERT_TRUE(
+                    GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &extent));
+                ReleaseDC(c, dc);
+                RECT client;
+                GetClientRect(c, &client);
+                EXPECT_LE(extent.cx, client.right) << std::string(text.begin(), text.end());
+                ++labels;
+            }
+            EXPECT_EQ(labels, 4);
         });
 }
 
@@ -390,6 +421,11 @@ TEST(MainDialog, BannerShowsItsPictureAtTheTopLeft)
             EXPECT_EQ(r.top, 0);
             EXPECT_EQ(r.right, 529); // a picture static takes its picture's size
             EXPECT_EQ(r.bottom, 79);
+            // and spans the dialog, as the template means it to.
+            RECT client;
+            GetClientRect(h, &client);
+            EXPECT_GE(client.right - r.right, 0);
+            EXPECT_LE(client.right - r.right, 1);
             EXPECT_TRUE(dlg.m_banner.GetStyle() & SS_NOTIFY);
             // The pointer over it is the hand.
             EXPECT_TRUE(SendMessage(dlg.m_banner, WM_SETCURSOR,
