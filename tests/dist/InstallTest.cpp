@@ -241,7 +241,7 @@ protected:
 };
 std::unique_ptr<TempDir> Installation::s_prefix;
 
-TEST_F(Installation, HoldsTheProgramItsDesktopEntryIconAndManualPageOnly)
+TEST_F(Installation, HoldsTheProgramAndWhatGoesWithItOnly)
 {
     EXPECT_EQ(FilesUnder(Prefix()), kInstalledFiles);
     const fs::perms perms = fs::status(Prefix() / "bin/quillmere").permissions();
