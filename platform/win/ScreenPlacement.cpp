@@ -4,6 +4,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QWidget>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -37,28 +38,28 @@ void ScreenPlacement::KeepOnScreen(QWidget* window)
     if (window == nullptr || !window->isWindow())
         return;
     QRect frame = window->frameGeometry();
-    // Until the window manager has framed the window its frame is unknown: the title bar is
-    // counted as the style's, so that it is the title bar that stays on the screen.
-    QPoint unknownFrame;
-    const bool created = window->testAttribute(Qt::WA_WState_Created);
-    if (frame == window->geometry() && !(window->windowFlags() & Qt::FramelessWindowHint))
-    {
-        const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
-        frame.adjust(0, -title, 0, 0);
-        // Before the native window exists a position is the frame's; after, the client's.
-        if (created)
-            unknownFrame = QPoint(0, title);
-        else
-            frame.translate(0, title);
-    }
+    // Until the window manager has framed the window its frame is unknown: its position is
+    // taken as the frame's, and the frame as the style's title bar over the window, so that it
+    // is the title bar that stays on the screen.
+    const bool frameKnown =
+        frame != window->geometry() || (window->windowFlags() & Qt::FramelessWindowHint);
+    if (!frameKnown)
+        frame.setHeight(frame.height() +
+                        window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
     QScreen* screen = QGuiApplication::screenAt(frame.center());
     if (screen == nullptr)
         screen = window->screen();
     if (screen == nullptr)
         return;
     const QPoint topLeft = ScreenPlacement(screen->availableGeometry()).Inside(frame);
-    if (topLeft != frame.topLeft())
-        window->move(topLeft + unknownFrame);
+    if (topLeft == frame.topLeft())
+        return;
+    // A native window not yet framed is placed by its frame's corner, which the window
+    // manager honours; before the native window exists, a move places the frame already.
+    if (QWindow* native = window->windowHandle(); native != nullptr && !frameKnown)
+        native->setFramePosition(topLeft);
+    else
+        window->move(topLeft);
 }
 
 } // namespace winplat
