@@ -92,11 +92,11 @@ int RunBox(HWND owner, const winplat::automation::MessageBoxRecord& record)
     QWidget* parent = winplat::OwnerWidgetFor(owner);
     QMessageBox box(IconOf(record.type), ToQString(record.caption), ToQString(record.text),
                     QMessageBox::NoButton, parent);
+    box.setWindowModality(Qt::ApplicationModal);
     // A message box's frame: a caption with the close button and nothing else; the box sizes
-    // itself to its text and is not resized.
+    // itself to its text and is not resized. Set after the modality, which resets them.
     box.setWindowFlags(
         winplat::WindowHints(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, true).Flags());
-    box.setWindowModality(Qt::ApplicationModal);
     const auto buttons = ButtonsOf(record.type);
     const int defaultId = DefaultButtonId(record.type);
     for (const ButtonDescription& b : buttons)

@@ -52,6 +52,7 @@ protected:
     void TearDown() override
     {
         winplat::automation::SetMessageBoxHandler({});
+        winplat::automation::SetDialogHandler({});
         if (IsWindow(main))
             DestroyWindow(main);
     }
@@ -71,7 +72,7 @@ protected:
 struct TemplateCase
 {
     const char* name;
-    UINT id; // 0: the main dialog itself
+    UINT id;
     Qt::WindowFlags flags;
 };
 
@@ -79,7 +80,7 @@ TEST_F(WindowFramesTest, EachTemplateAsksForTheButtonsItsStylesName)
 {
     const std::vector<TemplateCase> cases{
         // Minimise box, no maximise box.
-        {"main dialog", 0, Qt::Window | kTitled | Qt::WindowMinimizeButtonHint},
+        {"main dialog", IDD_MAIN, Qt::Window | kTitled | Qt::WindowMinimizeButtonHint},
         // A popup without a caption: no decoration from the window manager.
         {"progress dialog", IDD_PROGRESS,
          Qt::Dialog | Qt::CustomizeWindowHint | Qt::FramelessWindowHint},
@@ -89,15 +90,30 @@ TEST_F(WindowFramesTest, EachTemplateAsksForTheButtonsItsStylesName)
     for (const TemplateCase& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const HWND hwnd = c.id == 0 ? main : Open(c.id);
+        // The main dialog has no owner; the others are owned by it.
+        const HWND hwnd = c.id == IDD_MAIN ? main : Open(c.id);
         ASSERT_NE(hwnd, nullptr);
         const QWidget* widget = WidgetOf(hwnd);
         ASSERT_NE(widget, nullptr);
-        const Shown shown = ShownOf(widget);
-        EXPECT_EQ(shown.flags, c.flags);
-        EXPECT_FALSE(shown.flags & Qt::WindowMaximizeButtonHint);
-        // No sizing frame in any of them: fixed, so no resizing and no maximising either.
-        EXPECT_TRUE(shown.fixedSize);
+        // As shown modeless, and as run modally (which is how most of them run).
+        std::optional<Shown> modal;
+        winplat::automation::SetDialogHandler(
+            [&](HWND dialog, unsigned)
+            {
+                modal = ShownOf(WidgetOf(dialog));
+                EndDialog(dialog, IDCANCEL);
+            });
+        const Shown modeless = ShownOf(widget);
+        winplat::WindowAs<winplat::DialogWindow>(hwnd)->RunModal();
+        winplat::automation::SetDialogHandler({});
+        ASSERT_TRUE(modal.has_value());
+        for (const Shown& shown : {modeless, *modal})
+        {
+            EXPECT_EQ(shown.flags, c.flags);
+            EXPECT_FALSE(shown.flags & Qt::WindowMaximizeButtonHint);
+            // No sizing frame in any of them: fixed, so no resizing and no maximising either.
+            EXPECT_TRUE(shown.fixedSize);
+        }
         if (hwnd != main)
             DestroyWindow(hwnd);
     }
