@@ -1,6 +1,9 @@
 // Push buttons and group boxes.
 #include "platform/win/Controls.h"
+#include "platform/win/FlatButtonLook.h"
 
+#include <QEnterEvent>
+#include <QFocusEvent>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QPainter>
@@ -15,9 +18,49 @@ namespace
 class PushButtonWidget final : public WinWidget<QPushButton>
 {
 public:
-    using WinWidget<QPushButton>::WinWidget;
+    PushButtonWidget(const QString& text, QWidget* parent) : WinWidget<QPushButton>(text, parent)
+    {
+        setAttribute(Qt::WA_Hover); // a flat button lights up under the pointer
+    }
 
 protected:
+    void paintEvent(QPaintEvent* e) override
+    {
+        if (!isFlat())
+        {
+            QPushButton::paintEvent(e);
+            return;
+        }
+        QPainter painter(this);
+        FlatButtonLook look;
+        look.hot = m_hot && isEnabled();
+        look.pressed = isDown();
+        look.isDefault = isDefault();
+        look.focusCue = hasFocus() && m_keyboardFocus;
+        look.Paint(painter, *this);
+    }
+    void enterEvent(QEnterEvent* e) override
+    {
+        m_hot = true;
+        update();
+        QPushButton::enterEvent(e);
+    }
+    void leaveEvent(QEvent* e) override
+    {
+        m_hot = false;
+        update();
+        QPushButton::leaveEvent(e);
+    }
+    // The focus rectangle shows once the user works with the keyboard, not after a click.
+    void focusInEvent(QFocusEvent* e) override
+    {
+        m_keyboardFocus = e->reason() == Qt::TabFocusReason ||
+                          e->reason() == Qt::BacktabFocusReason ||
+                          e->reason() == Qt::ShortcutFocusReason ||
+                          window()->testAttribute(Qt::WA_KeyboardFocusChange);
+        QPushButton::focusInEvent(e);
+    }
+
     // Enter is the dialog's business (its default button), never the focused button's own.
     void keyPressEvent(QKeyEvent* e) override
     {
@@ -26,8 +69,14 @@ protected:
             e->ignore();
             return;
         }
+        if (e->key() == Qt::Key_Space)
+            m_keyboardFocus = true;
         QPushButton::keyPressEvent(e);
     }
+
+private:
+    bool m_hot = false;
+    bool m_keyboardFocus = false;
 };
 
 // A group box is a frame and a title over the dialog's own background, not a panel.

@@ -3,7 +3,10 @@
 #include "platform/win/AutomationInternal.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/MessageLoop.h"
+#include "platform/win/ScreenPlacement.h"
 #include "platform/win/UiThread.h"
+#include "platform/win/WindowFrame.h"
+#include "platform/win/WindowHints.h"
 #include "platform/win/WindowRegistry.h"
 
 #include <QApplication>
@@ -11,6 +14,7 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 
 #include <cmath>
@@ -32,10 +36,28 @@ protected:
         const HWND hwnd = HandleOfWidget(this);
         if (hwnd == nullptr)
             return;
+        auto window = WindowOf(hwnd);
+        if (!window)
+            return;
         QPainter painter(this);
-        PaintScope scope(hwnd, this, &painter, QPoint(0, 0));
-        CallWindow(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(scope.Dc()), 0);
-        CallWindow(hwnd, WM_PAINT, 0, 0);
+        {
+            PaintScope scope(hwnd, this, &painter, window->ClientOriginInWidget());
+            CallWindow(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(scope.Dc()), 0);
+            CallWindow(hwnd, WM_PAINT, 0, 0);
+        }
+        if (isWindow())
+        {
+            painter.resetTransform();
+            painter.setClipping(false);
+            WindowFrame(window->Style(), window->ExStyle()).Paint(painter, rect(), palette());
+        }
+    }
+    void showEvent(QShowEvent* e) override
+    {
+        // However the program placed it, a window appears with its title bar on the screen.
+        if (isWindow() && !e->spontaneous())
+            ScreenPlacement::KeepOnScreen(this);
+        WinWidget<QWidget>::showEvent(e);
     }
     void closeEvent(QCloseEvent* e) override
     {
@@ -46,23 +68,6 @@ protected:
     }
     void keyPressEvent(QKeyEvent* e) override { e->ignore(); }
 };
-
-Qt::WindowFlags FlagsFor(DWORD style, bool owned)
-{
-    Qt::WindowFlags flags = owned ? Qt::Dialog : Qt::Window;
-    flags |= Qt::CustomizeWindowHint;
-    if ((style & WS_CAPTION) == WS_CAPTION)
-        flags |= Qt::WindowTitleHint;
-    else
-        flags |= Qt::FramelessWindowHint;
-    if (style & WS_SYSMENU)
-        flags |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    if ((style & WS_CAPTION) == WS_CAPTION && (style & WS_MINIMIZEBOX))
-        flags |= Qt::WindowMinimizeButtonHint;
-    if ((style & WS_CAPTION) == WS_CAPTION && (style & WS_MAXIMIZEBOX))
-        flags |= Qt::WindowMaximizeButtonHint;
-    return flags;
-}
 
 int MulDivRound(int a, int b, int c)
 {
@@ -98,7 +103,8 @@ CreateParams DialogParams(const DialogTemplate& tmpl, HWND owner, QSize units)
     p.className = WC_DIALOGW;
     p.text = tmpl.caption;
     p.style = tmpl.style & ~WS_VISIBLE;
-    p.exStyle = tmpl.exStyle;
+    // A modal frame in the template is the window's dialog frame, as the extended style says.
+    p.exStyle = tmpl.exStyle | ((tmpl.style & DS_MODALFRAME) ? WS_EX_DLGMODALFRAME : 0);
     p.parent = owner;
     p.x = MulDivRound(tmpl.x, units.width(), 4);
     p.y = MulDivRound(tmpl.y, units.height(), 8);
@@ -189,6 +195,7 @@ void DialogWindow::CenterOverOwner()
         return;
     const QSize size = widget->frameGeometry().size();
     widget->move(area.center() - QPoint(size.width() / 2, size.height() / 2));
+    ScreenPlacement::KeepOnScreen(widget);
 }
 
 INT_PTR DialogWindow::RunModal()
@@ -242,10 +249,16 @@ void DialogWindow::ApplyTemplate(const DialogTemplate& tmpl, QSize units, const 
     m_ownedFont = AddFont(font);
     m_font = m_ownedFont;
     Widget()->setFont(font);
-    if (!(tmpl.style & WS_THICKFRAME))
-        Widget()->setFixedSize(size);
-    else
-        Widget()->resize(size);
+    // The template gives the client area; a frame the window draws itself is around it.
+    const int frame = IsChild() ? 0 : WindowFrame(Style(), ExStyle()).Width();
+    WindowHints(tmpl.style, Parent() != nullptr).Size(Widget(), size + QSize(frame, frame) * 2);
+}
+
+QRect DialogWindow::ClientRectInWidget() const
+{
+    if (IsChild() || Widget() == nullptr)
+        return Window::ClientRectInWidget();
+    return WindowFrame(Style(), ExStyle()).ClientRect(Widget()->rect());
 }
 
 bool DialogWindow::CreateItems(const DialogTemplate& tmpl, HWND* firstTab)
@@ -331,7 +344,7 @@ void RegisterDialogClass()
                                      {
                                          widget = new DialogWidget(
                                              parent != nullptr ? parent->window() : nullptr,
-                                             FlagsFor(p.style, parent != nullptr));
+                                             WindowHints(p.style, parent != nullptr).Flags());
                                          widget->setWindowTitle(ToQ(p.text));
                                          widget->setAttribute(Qt::WA_DeleteOnClose, false);
                                      }

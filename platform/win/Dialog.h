@@ -19,6 +19,8 @@ public:
     ~DialogWindow() override;
 
     LRESULT DefProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // A top-level dialog's client area is inside the frame it draws itself (a popup's).
+    QRect ClientRectInWidget() const override;
 
     // Dialog units to pixels with this dialog's font.
     QSize BaseUnits() const noexcept { return m_baseUnits; }

@@ -6,6 +6,7 @@
 #include "platform/win/UiThread.h"
 #include "platform/win/Unattended.h"
 #include "platform/win/Window.h"
+#include "platform/win/WindowHints.h"
 #include "platform/win/WindowRegistry.h"
 
 #include <QApplication>
@@ -92,6 +93,10 @@ int RunBox(HWND owner, const winplat::automation::MessageBoxRecord& record)
     QMessageBox box(IconOf(record.type), ToQString(record.caption), ToQString(record.text),
                     QMessageBox::NoButton, parent);
     box.setWindowModality(Qt::ApplicationModal);
+    // A message box's frame: a caption with the close button and nothing else; the box sizes
+    // itself to its text and is not resized. Set after the modality, which resets them.
+    box.setWindowFlags(
+        winplat::WindowHints(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME, true).Flags());
     const auto buttons = ButtonsOf(record.type);
     const int defaultId = DefaultButtonId(record.type);
     for (const ButtonDescription& b : buttons)

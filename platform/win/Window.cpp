@@ -677,9 +677,15 @@ void WindowFactory::Adopt(const std::shared_ptr<Window>& window, QWidget* widget
     MarkWidget(widget, window->m_hwnd);
     if (window->IsChild())
     {
+        // A child's position is in its parent's client coordinates, inside the parent's border.
+        QPoint origin;
         if (auto parent = WindowOf(params.parent))
+        {
             parent->AddChild(window->m_hwnd);
-        widget->setGeometry(params.x, params.y, std::max(params.cx, 0), std::max(params.cy, 0));
+            origin = parent->ClientOriginInWidget();
+        }
+        widget->setGeometry(QRect(origin + QPoint(params.x, params.y),
+                                  QSize(std::max(params.cx, 0), std::max(params.cy, 0))));
     }
     if (params.style & WS_DISABLED)
     {
