@@ -450,7 +450,17 @@ HRESULT ProfileStore::ReadSection(std::int64_t profile, const MAPIUID& section,
             int rc;
             while ((rc = st.Step()) == SQLITE_ROW)
             {
-                ULONG tag = PROP_TAG(static_cast<ULONG>(st.Int(1)), static_cast<ULONG>(st.Int(0)));
+                // A tag holds 16 bits of each: a row beyond them names some other property.
+                const std::int64_t id = st.Int(0), type = st.Int(1);
+                if (id < 0 || id > 0xFFFF || type < 0 || type > 0xFFFF)
+                {
+                    LogProblem("%s: a section row names property 0x%llX of type 0x%llX, which no "
+                               "tag holds; skipped",
+                               m_db.Path().c_str(), static_cast<unsigned long long>(id),
+                               static_cast<unsigned long long>(type));
+                    continue;
+                }
+                ULONG tag = PROP_TAG(static_cast<ULONG>(type), static_cast<ULONG>(id));
                 size_t cb = 0;
                 const void* p = st.BlobData(2, &cb);
                 if (auto v = PropValue::Decode(tag, p, cb))
