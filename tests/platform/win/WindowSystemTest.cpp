@@ -605,7 +605,7 @@ TEST_F(ListKeysTest, TheFocusItemIsFramedInDotsOnlyWhileTheListHasTheFocus)
     ASSERT_TRUE(guitest::WaitUntil([&] { return !view->hasFocus(); }));
     EXPECT_EQ(TopEdge(2), plain);
 
-    // Back by the keyboard, the mark comes back on the same item.
+    // With the focus back, so is the mark, on the same item.
     SetFocus(list);
     ASSERT_TRUE(guitest::WaitUntil([&] { return view->hasFocus(); }));
     EXPECT_EQ(TopEdge(2), focused);
