@@ -55,6 +55,9 @@ BEGIN_MESSAGE_MAP(CKorvathDlg, CDialog)
     ON_NOTIFY(NM_RCLICK, IDC_LIST_OST, &CKorvathDlg::OnRclickListOst)
     ON_NOTIFY(NM_RCLICK, IDC_LIST_NONOST, &CKorvathDlg::OnRclickListNonOst)
     ON_NOTIFY(NM_RCLICK, IDC_LIST_ERRORS, &CKorvathDlg::OnRclickListErrors)
+    ON_NOTIFY(LVN_KEYDOWN, IDC_LIST_OST, &CKorvathDlg::OnKeydownListOst)
+    ON_NOTIFY(LVN_KEYDOWN, IDC_LIST_NONOST, &CKorvathDlg::OnKeydownListNonOst)
+    ON_NOTIFY(LVN_KEYDOWN, IDC_LIST_ERRORS, &CKorvathDlg::OnKeydownListErrors)
     ON_MESSAGE(WM_SCAN_PAUSE, &CKorvathDlg::OnScanPause)
     ON_MESSAGE(WM_SCAN_RESUME, &CKorvathDlg::OnScanResume)
     ON_MESSAGE(WM_SCAN_STOP, &CKorvathDlg::OnScanStop)
@@ -266,6 +269,36 @@ void CKorvathDlg::OnRclickListErrors(NMHDR*, LRESULT* pResult)
 {
     TrackListMenu(m_listErrors);
     *pResult = 0;
+}
+
+void CKorvathDlg::OnKeydownListOst(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    OnListKey(m_listOst, *reinterpret_cast<NMLVKEYDOWN*>(pNMHDR));
+    *pResult = 0;
+}
+
+void CKorvathDlg::OnKeydownListNonOst(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    OnListKey(m_listNonOst, *reinterpret_cast<NMLVKEYDOWN*>(pNMHDR));
+    *pResult = 0;
+}
+
+void CKorvathDlg::OnKeydownListErrors(NMHDR* pNMHDR, LRESULT* pResult)
+{
+    OnListKey(m_listErrors, *reinterpret_cast<NMLVKEYDOWN*>(pNMHDR));
+    *pResult = 0;
+}
+
+void CKorvathDlg::OnListKey(CListCtrl& list, const NMLVKEYDOWN& key)
+{
+    // The list view has no keys for these: Ctrl+A selects every item, and Ctrl+C does what the
+    // context menu's Copy does, so that a selection made by keyboard is copied by keyboard.
+    if (GetKeyState(VK_CONTROL) >= 0)
+        return;
+    if (key.wVKey == 'A')
+        SelectAllItems(list);
+    else if (key.wVKey == 'C')
+        CopySelectedToClipboard(list);
 }
 
 void CKorvathDlg::CopySelectedToClipboard(CListCtrl& list)

@@ -60,6 +60,9 @@ protected:
     void OnRclickListOst(NMHDR* pNMHDR, LRESULT* pResult);
     void OnRclickListNonOst(NMHDR* pNMHDR, LRESULT* pResult);
     void OnRclickListErrors(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnKeydownListOst(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnKeydownListNonOst(NMHDR* pNMHDR, LRESULT* pResult);
+    void OnKeydownListErrors(NMHDR* pNMHDR, LRESULT* pResult);
     LRESULT OnScanPause(WPARAM wParam, LPARAM lParam);
     LRESULT OnScanResume(WPARAM wParam, LPARAM lParam);
     LRESULT OnScanStop(WPARAM wParam, LPARAM lParam);
@@ -72,6 +75,8 @@ private:
     CListCtrl* ListOfTab(int nTab);
     // The context menu of a list at the cursor, when the cursor is on an item.
     void TrackListMenu(CListCtrl& list);
+    // The keys of a list that its control leaves to the program: Ctrl+A, Ctrl+C.
+    void OnListKey(CListCtrl& list, const NMLVKEYDOWN& key);
     // Lifts every suspension of the worker, so that it can see a stop request.
     void ResumeWorkerFully();
     // Stops a worker that is still running and waits for its end.

@@ -24,3 +24,9 @@ void RemoveSelectedItems(CListCtrl& list)
         nItem = list.GetNextItem(-1, LVNI_SELECTED);
     }
 }
+
+void SelectAllItems(CListCtrl& list)
+{
+    // Item -1 stands for all of them: one message however long the list.
+    list.SetItemState(-1, LVIS_SELECTED, LVIS_SELECTED);
+}

@@ -8,3 +8,6 @@ void GetSelectedIndices(CListCtrl& list, CArray<int, int>& arrIndices);
 
 // Deletes every selected item; the others keep their order. No confirmation.
 void RemoveSelectedItems(CListCtrl& list);
+
+// Selects every item of the list (Ctrl+A); the focus item stays where it is.
+void SelectAllItems(CListCtrl& list);

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 
 #include <atomic>
 #include <mutex>
@@ -286,7 +287,7 @@ bool ClickAt(HWND hwnd, int x, int y, bool right, bool control)
         false);
 }
 
-bool PressKey(unsigned vk, HWND hwnd, bool alt)
+bool PressKey(unsigned vk, HWND hwnd, bool alt, bool control)
 {
     return OnUi<bool>(
         [&]
@@ -301,14 +302,34 @@ bool PressKey(unsigned vk, HWND hwnd, bool alt)
                     target = w->Widget();
             if (target == nullptr || BlockedByModal(target))
                 return false;
-            const Qt::KeyboardModifiers mods = alt ? Qt::AltModifier : Qt::NoModifier;
+            Qt::KeyboardModifiers mods = Qt::NoModifier;
+            if (alt)
+                mods |= Qt::AltModifier;
+            if (control)
+                mods |= Qt::ControlModifier;
             const QString text = vk == VK_RETURN   ? QStringLiteral("\r")
                                  : vk == VK_ESCAPE ? QString(QChar(0x1b))
                                                    : QString();
-            QKeyEvent press(QEvent::KeyPress, QtKeyOf(vk), mods, text);
-            QApplication::sendEvent(target, &press);
-            QKeyEvent release(QEvent::KeyRelease, QtKeyOf(vk), mods, text);
-            QApplication::sendEvent(target, &release);
+            const QPointer<QWidget> guard(target);
+            const auto send =
+                [&](QEvent::Type type, int key, Qt::KeyboardModifiers m, const QString& t)
+            {
+                if (!guard)
+                    return; // a handler closed the window
+                QKeyEvent e(type, key, m, t);
+                QApplication::sendEvent(guard, &e);
+            };
+            // Ctrl goes down before the key and comes up after it, as the user presses them,
+            // so that the keyboard's state is Ctrl up again afterwards. As from the window
+            // system, Ctrl's own events carry the state from before them; Qt reports the state
+            // after them.
+            const Qt::KeyboardModifiers withoutControl = mods & ~Qt::ControlModifier;
+            if (control)
+                send(QEvent::KeyPress, Qt::Key_Control, withoutControl, {});
+            send(QEvent::KeyPress, QtKeyOf(vk), mods, text);
+            send(QEvent::KeyRelease, QtKeyOf(vk), mods, text);
+            if (control)
+                send(QEvent::KeyRelease, Qt::Key_Control, mods, {});
             return true;
         },
         false);

@@ -69,8 +69,9 @@ HWND FocusedWindow();
 // a modal window other than its own top-level window holds the input.
 bool Click(HWND hwnd);
 // A key pressed and released on the window with the focus (or hwnd), through the real
-// keyboard path (pre-translation, dialog keys, the control). vk: VK_RETURN, VK_ESCAPE, ...
-bool PressKey(unsigned vk, HWND hwnd = nullptr, bool alt = false);
+// keyboard path (pre-translation, dialog keys, the control). vk: VK_RETURN, VK_ESCAPE, 'A', ...;
+// with Alt or Ctrl held when alt or control is set.
+bool PressKey(unsigned vk, HWND hwnd = nullptr, bool alt = false, bool control = false);
 // Clicks at a point in hwnd's client coordinates with the left or right button.
 bool ClickAt(HWND hwnd, int x, int y, bool right = false, bool control = false);
 // Renders the window as it is now and returns the colour (0xRRGGBB) at a client point; without

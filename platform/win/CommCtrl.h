@@ -246,6 +246,14 @@ struct NMLISTVIEW
 };
 constexpr UINT LVN_FIRST = static_cast<UINT>(0u - 100u);
 constexpr UINT LVN_ITEMCHANGED = LVN_FIRST - 1;
+constexpr UINT LVN_KEYDOWN = LVN_FIRST - 55;
+struct NMLVKEYDOWN
+{
+    NMHDR hdr;
+    WORD wVKey;
+    UINT flags; // always zero
+};
+using LPNMLVKEYDOWN = NMLVKEYDOWN*;
 
 // ---- Tool tips ----
 constexpr UINT TTF_IDISHWND = 0x0001;

@@ -1,9 +1,11 @@
 #include "platform/win/ListView.h"
 
 #include "platform/win/ImageList.h"
+#include "platform/win/ListFocusStyle.h"
 #include "platform/win/MessageLoop.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimer>
@@ -111,6 +113,35 @@ class ListWidget final : public WinWidget<QTreeView>
 {
 public:
     using WinWidget<QTreeView>::WinWidget;
+
+protected:
+    // Qt's item views bind keys that the platform's list view does not have. Copy (the current
+    // item's text alone onto the clipboard) and Select All are dropped: a program gives such
+    // keys their meaning itself, from the LVN_KEYDOWN notification, as it must on the platform.
+    // The rest stay because the platform's list view has them too: arrows, Home, End, Page Up
+    // and Page Down, with Shift extending and Ctrl moving the focus item alone, Space and
+    // Ctrl+Space, and typing to find an item. Editing (F2) and expanding (+, -, *) find nothing
+    // to act on: items are not editable and have no children.
+    void keyPressEvent(QKeyEvent* e) override
+    {
+        if (e->matches(QKeySequence::Copy) || e->matches(QKeySequence::SelectAll))
+        {
+            e->accept();
+            return;
+        }
+        WinWidget<QTreeView>::keyPressEvent(e);
+    }
+    // The focus rectangle comes and goes with the focus; repaint all of the row it spans.
+    void focusInEvent(QFocusEvent* e) override
+    {
+        WinWidget<QTreeView>::focusInEvent(e);
+        viewport()->update();
+    }
+    void focusOutEvent(QFocusEvent* e) override
+    {
+        WinWidget<QTreeView>::focusOutEvent(e);
+        viewport()->update();
+    }
 };
 
 } // namespace
@@ -161,6 +192,10 @@ void ListViewWindow::Created()
     view->header()->setSectionsMovable(false);
     view->header()->setVisible(!(Style() & LVS_NOCOLUMNHEADER));
     view->viewport()->setMouseTracking(true);
+    // A child of the view: it goes with the widget, which may outlive this window.
+    auto* style = new ListFocusStyle;
+    style->setParent(view);
+    view->setStyle(style);
     m_publishTimer = new QTimer(view);
     m_publishTimer->setSingleShot(true);
     m_publishTimer->setInterval(40);
@@ -176,6 +211,12 @@ void ListViewWindow::Created()
                      {
                          if (auto w = WindowAs<ListViewWindow>(hwnd))
                              w->ViewSelectionChanged(s, d);
+                     });
+    QObject::connect(view->selectionModel(), &QItemSelectionModel::currentChanged, view,
+                     [hwnd](const QModelIndex& current, const QModelIndex& previous)
+                     {
+                         if (auto w = WindowAs<ListViewWindow>(hwnd))
+                             w->ViewCurrentChanged(current, previous);
                      });
 
     // The header control is a window of its own, a child of the list.
@@ -204,12 +245,25 @@ void ListViewWindow::ViewSelectionChanged(const QItemSelection& selected,
     for (const QModelIndex& i : selected.indexes())
         if (i.column() == 0 && i.row() < static_cast<int>(m_items.size()))
             m_items[static_cast<size_t>(i.row())].state |= LVIS_SELECTED;
-    const QModelIndex current = View()->currentIndex();
-    for (size_t row = 0; row < m_items.size(); ++row)
-        if (current.isValid() && static_cast<int>(row) == current.row())
-            m_items[row].state |= LVIS_FOCUSED;
-        else
-            m_items[row].state &= ~LVIS_FOCUSED;
+}
+
+void ListViewWindow::ViewCurrentChanged(const QModelIndex& current, const QModelIndex& previous)
+{
+    // While a publication is pending the view's rows are not yet the items': the publication
+    // puts the view's current item back from the items' state.
+    if (m_syncing || m_pending)
+        return;
+    CloseGap();
+    const auto row = [this](const QModelIndex& i) -> Item*
+    {
+        return i.isValid() && i.row() < static_cast<int>(m_items.size())
+                   ? &m_items[static_cast<size_t>(i.row())]
+                   : nullptr;
+    };
+    if (Item* old = row(previous))
+        old->state &= ~LVIS_FOCUSED;
+    if (Item* now = row(current))
+        now->state |= LVIS_FOCUSED;
 }
 
 void ListViewWindow::SyncSelectionToView(int index)
@@ -472,10 +526,11 @@ LRESULT ListViewWindow::DefProc(UINT msg, WPARAM wParam, LPARAM lParam)
         return OnButtonUp(NM_RCLICK, msg, wParam, lParam);
     case WM_LBUTTONUP:
         return OnButtonUp(NM_CLICK, msg, wParam, lParam);
+    case WM_KEYDOWN:
+        return OnKeyDown(msg, wParam, lParam);
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
     case WM_LBUTTONDBLCLK:
-    case WM_KEYDOWN:
         Flush(); // the user acts on what the view shows: bring it up to date first
         return BaseProc(msg, wParam, lParam);
     default:
@@ -700,6 +755,21 @@ LRESULT ListViewWindow::OnButtonUp(UINT code, UINT msg, WPARAM wParam, LPARAM lP
     if (Parent() != nullptr)
         SendMessageW(Parent(), WM_NOTIFY, static_cast<WPARAM>(Id()), reinterpret_cast<LPARAM>(&nm));
     return r;
+}
+
+LRESULT ListViewWindow::OnKeyDown(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    Flush(); // the user acts on what the view shows: bring it up to date first
+    // The parent hears of every key first; the key's own action in the list follows.
+    NMLVKEYDOWN nm{};
+    nm.hdr = {m_hwnd, static_cast<UINT_PTR>(Id()), LVN_KEYDOWN};
+    nm.wVKey = static_cast<WORD>(wParam);
+    nm.flags = 0;
+    if (Parent() != nullptr)
+        SendMessageW(Parent(), WM_NOTIFY, static_cast<WPARAM>(Id()), reinterpret_cast<LPARAM>(&nm));
+    if (!m_model || View() == nullptr)
+        return 0; // the parent's handler destroyed the list
+    return BaseProc(msg, wParam, lParam);
 }
 
 void ListViewWindow::Changed()

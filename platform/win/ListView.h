@@ -54,6 +54,8 @@ public:
     HWND Header() const noexcept { return m_header; }
     // The user changed the selection in the view.
     void ViewSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    // The user moved the view's current item: it is the focus item (LVIS_FOCUSED).
+    void ViewCurrentChanged(const QModelIndex& current, const QModelIndex& previous);
     int HitTest(QPoint client, UINT* flags) const;
 
     // The view learns of changes in batches, at most every few milliseconds, so that filling a
@@ -83,6 +85,8 @@ private:
     LRESULT OnEnsureVisible(int index);
     // A button released over the list: the view's handling, then code to the parent.
     LRESULT OnButtonUp(UINT code, UINT msg, WPARAM wParam, LPARAM lParam);
+    // A key pressed in the list: LVN_KEYDOWN to the parent, then the view's handling.
+    LRESULT OnKeyDown(UINT msg, WPARAM wParam, LPARAM lParam);
     bool IsItem(int index) const noexcept;
     bool IsColumn(int index) const noexcept;
     HIMAGELIST& ImageListSlot(WPARAM which) noexcept;

@@ -15,6 +15,7 @@
 #include <QPointer>
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 namespace winplat
@@ -44,12 +45,20 @@ struct InputDispatch
 {
     HWND hwnd;
     UINT message;
+    WPARAM wParam;
+    Qt::KeyboardModifiers modifiers; // held with this input: what GetKeyState answers
     bool nativeDefault = false;
 };
 std::vector<InputDispatch*>& InputStack()
 {
     static std::vector<InputDispatch*> stack;
     return stack;
+}
+// The modifier keys after the last input event: what GetKeyState answers between messages.
+Qt::KeyboardModifiers& LastModifiers()
+{
+    static Qt::KeyboardModifiers modifiers;
+    return modifiers;
 }
 
 UINT VirtualKeyOf(const QKeyEvent* e)
@@ -114,9 +123,10 @@ WPARAM MouseKeys(const QMouseEvent* e)
 
 // Runs one input message through pre-translation and dispatch. True when Qt's own handling
 // of the event should go ahead.
-bool RunInput(MSG& msg)
+bool RunInput(MSG& msg, Qt::KeyboardModifiers modifiers)
 {
-    InputDispatch d{msg.hwnd, msg.message};
+    LastModifiers() = modifiers;
+    InputDispatch d{msg.hwnd, msg.message, msg.wParam, modifiers};
     InputStack().push_back(&d);
     const BOOL handled = PreTranslate(&msg);
     if (!handled)
@@ -179,7 +189,7 @@ private:
         msg.wParam = VirtualKeyOf(e);
         msg.lParam = 1 | (down ? 0 : static_cast<LPARAM>(0xC0000000u));
         msg.pt = {QCursor::pos().x(), QCursor::pos().y()};
-        return !RunInput(msg);
+        return !RunInput(msg, e->modifiers());
     }
 
     bool OnMouse(QObject* obj, QMouseEvent* e)
@@ -226,7 +236,7 @@ private:
         msg.wParam = MouseKeys(e);
         msg.lParam = MAKELPARAM(static_cast<WORD>(client.x()), static_cast<WORD>(client.y()));
         msg.pt = {global.x(), global.y()};
-        return !RunInput(msg);
+        return !RunInput(msg, e->modifiers());
     }
 
     const QKeyEvent* m_lastKey = nullptr;
@@ -420,4 +430,29 @@ BOOL SetCursorPos(int X, int Y)
             return TRUE;
         },
         FALSE);
+}
+
+SHORT GetKeyState(int nVirtKey)
+{
+    constexpr SHORT kDown = INT16_MIN;
+    if (!UiThread::IsUiThread())
+        return 0; // a thread without windows has no input state
+    const auto& stack = InputStack();
+    const InputDispatch* input = stack.empty() ? nullptr : stack.back();
+    const Qt::KeyboardModifiers modifiers = input != nullptr ? input->modifiers : LastModifiers();
+    switch (nVirtKey)
+    {
+    case VK_SHIFT:
+        return (modifiers & Qt::ShiftModifier) ? kDown : 0;
+    case VK_CONTROL:
+        return (modifiers & Qt::ControlModifier) ? kDown : 0;
+    case VK_MENU:
+        return (modifiers & Qt::AltModifier) ? kDown : 0;
+    default:
+        return input != nullptr &&
+                       (input->message == WM_KEYDOWN || input->message == WM_SYSKEYDOWN) &&
+                       input->wParam == static_cast<WPARAM>(nVirtKey) && nVirtKey != 0
+                   ? kDown
+                   : 0;
+    }
 }

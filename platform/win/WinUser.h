@@ -543,6 +543,13 @@ BOOL RedrawWindow(HWND hWnd, const RECT* lprcUpdate, void* hrgnUpdate, UINT flag
 UINT_PTR SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC lpTimerFunc);
 BOOL KillTimer(HWND hWnd, UINT_PTR uIDEvent);
 
+using SHORT = std::int16_t;
+
+// The state of a key as of the input message being handled: the high bit is set while it is
+// down. Shift, Ctrl and Alt are known for every input message; another key only for its own
+// key-down message. Between input messages, the modifiers as the last one left them.
+SHORT GetKeyState(int nVirtKey);
+
 BOOL GetCursorPos(LPPOINT lpPoint);
 BOOL SetCursorPos(int X, int Y);
 DWORD GetMessagePos();

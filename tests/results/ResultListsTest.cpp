@@ -270,6 +270,120 @@ TEST(Copy, MemoryThatRunsOutCopiesWhatWasGathered)
         });
 }
 
+// ---- Keys in a list ----
+
+// Ctrl+C pressed in the list, as the user does it.
+void PressCtrlC(CListCtrl& list)
+{
+    EXPECT_TRUE(automation::PressKey('C', list.m_hWnd, false, true));
+}
+
+struct KeyCopyCase
+{
+    const char* name;
+    int tab;
+    std::vector<int> selectOrder; // may be empty
+};
+
+class KeyCopyTest : public ::testing::TestWithParam<KeyCopyCase>
+{
+};
+
+// Ctrl+C gives the clipboard what the context menu's Copy gives it, with or without a selection.
+TEST_P(KeyCopyTest, CtrlCCopiesWhatTheMenusCopyDoes)
+{
+    const KeyCopyCase& c = GetParam();
+    RunMainDialog(
+        [&](CKorvathDlg& dlg, HWND)
+        {
+            CListCtrl* lists[] = {&dlg.m_listOst, &dlg.m_listNonOst, &dlg.m_listErrors};
+            const char16_t* headings[] = {u"ExchangeDN", u"ExchangeDN", u"ExchangeDN -Error"};
+            for (int i = 0; i < 3; ++i)
+                Fill(*lists[i], headings[i], 6);
+            ClickTab(dlg, c.tab);
+            CListCtrl& list = *lists[c.tab];
+            list.SetFocus();
+            for (int i : c.selectOrder)
+                list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
+            // The focus item is another one than those selected: Ctrl+C copies the selection.
+            list.SetItemState(5, LVIS_FOCUSED, LVIS_FOCUSED);
+
+            PutOnClipboard(u"before");
+            PressCtrlC(list);
+            const std::optional<std::u16string> byKey = ClipboardText();
+
+            PutOnClipboard(u"before");
+            if (c.selectOrder.empty())
+                dlg.CopySelectedToClipboard(list); // no item to right-click without selecting it
+            else
+                EXPECT_EQ(RightClick(list, c.selectOrder.front(), ID_LIST_COPY).shown, 1);
+            const std::optional<std::u16string> byMenu = ClipboardText();
+            EXPECT_EQ(byKey, byMenu);
+
+            std::vector<int> sorted = c.selectOrder;
+            std::sort(sorted.begin(), sorted.end());
+            if (sorted.empty())
+                EXPECT_EQ(byKey, std::nullopt); // as Copy: the clipboard is emptied
+            else
+            {
+                std::u16string expected = std::u16string(headings[c.tab]) + u"\r\n";
+                for (int i : sorted)
+                    expected += Dn(i) + u"\r\n";
+                EXPECT_EQ(byKey, expected);
+            }
+            EXPECT_EQ(SelectedItems(list), sorted); // copying leaves the selection alone
+        });
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeyCopyTest,
+                         ::testing::Values(KeyCopyCase{"OneItem", 0, {2}},
+                                           KeyCopyCase{"SeveralInAnyOrder", 1, {4, 0, 2}},
+                                           KeyCopyCase{"ErrorsHeading", 2, {3, 1}},
+                                           KeyCopyCase{"NothingSelected", 0, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ListKeys, CtrlAThenCtrlCCopiesTheHeadingAndEveryLine)
+{
+    RunMainDialog(
+        [](CKorvathDlg& dlg, HWND)
+        {
+            CListCtrl& list = dlg.m_listOst;
+            Fill(list, u"ExchangeDN", 40);
+            list.SetFocus();
+            Select(list, {7});
+            EXPECT_TRUE(automation::PressKey('A', list.m_hWnd, false, true));
+            std::vector<int> all(40);
+            for (int i = 0; i < 40; ++i)
+                all[static_cast<size_t>(i)] = i;
+            EXPECT_EQ(SelectedItems(list), all);
+            PressCtrlC(list);
+            std::u16string expected = u"ExchangeDN\r\n";
+            for (int i = 0; i < 40; ++i)
+                expected += Dn(i) + u"\r\n";
+            EXPECT_EQ(ClipboardText(), expected);
+            // The view shows the selection too: a right click on any item keeps it all.
+            EXPECT_EQ(RightClick(list, 2, ID_LIST_COPY).shown, 1);
+            EXPECT_EQ(ClipboardText(), expected);
+        });
+}
+
+TEST(ListKeys, TheLettersWithoutCtrlNeitherCopyNorSelect)
+{
+    RunMainDialog(
+        [](CKorvathDlg& dlg, HWND)
+        {
+            CListCtrl& list = dlg.m_listOst;
+            Fill(list, u"ExchangeDN", 5);
+            list.SetFocus();
+            Select(list, {1, 3});
+            PutOnClipboard(u"before");
+            for (unsigned vk : {unsigned('C'), unsigned('A')})
+                EXPECT_TRUE(automation::PressKey(vk, list.m_hWnd));
+            EXPECT_EQ(ClipboardText(), u"before");
+            EXPECT_EQ(SelectedItems(list), (std::vector<int>{1, 3}));
+        });
+}
+
 // ---- Remove ----
 
 TEST(Remove, DeletesTheSelectedItemsAndKeepsTheOrderOfTheRest)

@@ -9,10 +9,12 @@
 #include "tests/util/GuiTest.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QTabBar>
 #include <QThread>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -75,12 +77,24 @@ struct Received
 std::vector<Received> g_received;
 WNDPROC g_dialogProc = nullptr;
 
+// What a list's LVN_KEYDOWN told, and whether Ctrl was down then as GetKeyState sees it.
+struct KeyNotified
+{
+    UINT_PTR from;
+    WORD vk;
+    bool control;
+};
+std::vector<KeyNotified> g_keys;
+
 LRESULT RecordingProc(HWND h, UINT msg, WPARAM w, LPARAM l)
 {
     const bool ui = QThread::currentThread() == QCoreApplication::instance()->thread();
     const UINT code = msg == WM_NOTIFY ? reinterpret_cast<NMHDR*>(l)->code : 0;
     if (msg == WM_COMMAND || msg == WM_NOTIFY || msg >= WM_USER)
         g_received.push_back({msg, w, l, code, ui});
+    if (msg == WM_NOTIFY && code == LVN_KEYDOWN)
+        g_keys.push_back({reinterpret_cast<NMHDR*>(l)->idFrom,
+                          reinterpret_cast<NMLVKEYDOWN*>(l)->wVKey, GetKeyState(VK_CONTROL) < 0});
     if (msg == WM_COMMAND && (LOWORD(w) == IDCANCEL || LOWORD(w) == IDOK))
     {
         EndDialog(h, LOWORD(w));
@@ -96,6 +110,7 @@ protected:
     {
         winplat::RegisterResources(&kResources);
         g_received.clear();
+        g_keys.clear();
         dialog = winplat::CreateDialogFromTemplate(*winplat::FindDialogTemplate(IDD_TEST), nullptr,
                                                    {}, 0);
         ASSERT_NE(dialog, nullptr);
@@ -488,6 +503,127 @@ TEST_F(ListViewTest, ColumnlessListShowsNoItemsButKeepsThem)
     LVHITTESTINFO hit{};
     hit.pt = {10, 30};
     EXPECT_EQ(SendMessage(other, LVM_HITTEST, 0, reinterpret_cast<LPARAM>(&hit)), -1);
+}
+
+// ---- The keyboard in a list ----
+
+class ListKeysTest : public ListViewTest
+{
+protected:
+    void SetUp() override
+    {
+        ListViewTest::SetUp();
+        view = winplat::WindowAs<winplat::ListViewWindow>(list)->View();
+        SetActiveWindow(dialog);
+        SetFocus(list);
+        ASSERT_TRUE(guitest::WaitUntil([&] { return view->hasFocus(); }));
+    }
+    void Focus(int index)
+    {
+        LVITEM item{};
+        item.state = LVIS_FOCUSED;
+        item.stateMask = LVIS_FOCUSED;
+        SendMessage(list, LVM_SETITEMSTATE, static_cast<WPARAM>(index),
+                    reinterpret_cast<LPARAM>(&item));
+    }
+    // The pixels along the top edge of an item, right of its text.
+    std::vector<unsigned> TopEdge(int index) const
+    {
+        const RECT r = ItemRect(index);
+        std::vector<unsigned> pixels;
+        for (int x = r.left + 100; x < r.left + 140; ++x)
+            pixels.push_back(automation::PixelAt(list, x, r.top));
+        return pixels;
+    }
+    static int Changes(const std::vector<unsigned>& pixels)
+    {
+        int n = 0;
+        for (size_t i = 1; i < pixels.size(); ++i)
+            n += pixels[i] != pixels[i - 1] ? 1 : 0;
+        return n;
+    }
+    QTreeView* view = nullptr;
+};
+
+TEST_F(ListKeysTest, EveryKeyIsNotifiedWithTheStateOfCtrl)
+{
+    struct Case
+    {
+        unsigned vk;
+        bool control;
+    };
+    const Case cases[] = {{VK_DOWN, false}, {'C', true}, {'A', true}, {'C', false}, {VK_UP, true}};
+    std::vector<Case> expected;
+    for (const Case& c : cases)
+    {
+        automation::PressKey(c.vk, list, false, c.control);
+        if (c.control)
+            expected.push_back({VK_CONTROL, true}); // Ctrl itself is a key the list gets
+        expected.push_back(c);
+    }
+    ASSERT_EQ(g_keys.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_EQ(g_keys[i].vk, expected[i].vk) << i;
+        EXPECT_EQ(g_keys[i].control, expected[i].control) << i;
+        EXPECT_EQ(g_keys[i].from, static_cast<UINT_PTR>(IDC_LIST)) << i;
+    }
+    // Outside any input, Ctrl is up.
+    EXPECT_GE(GetKeyState(VK_CONTROL), 0);
+}
+
+TEST_F(ListKeysTest, QtsCopyAndSelectAllDoNothingWhileNavigationWorks)
+{
+    Select(1, true);
+    Focus(1);
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    automation::PressKey('C', list, false, true);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("before"));
+    automation::PressKey('A', list, false, true);
+    EXPECT_EQ(Selected(), (std::vector<int>{1}));
+    // The keys the list view has still act.
+    automation::PressKey(VK_DOWN, list);
+    EXPECT_EQ(Selected(), (std::vector<int>{2}));
+    EXPECT_EQ(SendMessage(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED), 2);
+}
+
+TEST_F(ListKeysTest, TheFocusItemIsFramedInDotsOnlyWhileTheListHasTheFocus)
+{
+    Focus(2);
+    const std::vector<unsigned> plain = TopEdge(4);
+    ASSERT_EQ(Changes(plain), 0); // an edge with no mark is one colour
+    const std::vector<unsigned> focused = TopEdge(2);
+    EXPECT_GE(Changes(focused), static_cast<int>(focused.size()) - 2); // every other pixel
+    EXPECT_EQ(TopEdge(3), plain); // only the focus item is framed
+
+    // Selected, the frame still shows against the highlight.
+    Select(2, true);
+    EXPECT_GE(Changes(TopEdge(2)), static_cast<int>(focused.size()) - 2);
+    Select(2, false);
+
+    SetFocus(Item(IDC_EDIT));
+    ASSERT_TRUE(guitest::WaitUntil([&] { return !view->hasFocus(); }));
+    EXPECT_EQ(TopEdge(2), plain);
+
+    // With the focus back, so is the mark, on the same item.
+    SetFocus(list);
+    ASSERT_TRUE(guitest::WaitUntil([&] { return view->hasFocus(); }));
+    EXPECT_EQ(TopEdge(2), focused);
+}
+
+TEST_F(ListKeysTest, TheItemTheUserMovesToBecomesTheFocusItem)
+{
+    Focus(0);
+    automation::PressKey(VK_DOWN, list, false, true); // Ctrl+Down: the focus alone moves
+    automation::PressKey(VK_DOWN, list, false, true);
+    EXPECT_EQ(SendMessage(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED), 2);
+    EXPECT_EQ(SendMessage(list, LVM_GETITEMSTATE, 0, LVIS_FOCUSED), 0);
+    EXPECT_TRUE(Selected().empty());
+    // A new item published to the view keeps the focus where the user put it.
+    Insert(5, u"f");
+    ItemRect(0); // brings the view up to date
+    EXPECT_EQ(SendMessage(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_FOCUSED), 2);
+    EXPECT_EQ(view->currentIndex().row(), 2);
 }
 
 TEST_F(WindowSystemTest, PopupMenuReturnsTheChosenCommand)
