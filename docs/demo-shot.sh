@@ -23,6 +23,8 @@ tmp=$(mktemp -d)
 QM_DEMO_DIR=$tmp/demo
 export QM_DEMO_DIR
 trap '"$demo/run" --teardown >/dev/null; rmdir "$tmp"' EXIT
+# A stop from outside (timeout, Ctrl+C) still tears the demo down.
+trap 'exit 1' INT TERM HUP
 # A random first display number, so that a virtual display started elsewhere at the same
 # moment is not taken for ours.
 first=$(shuf -i 100-899 -n 1)

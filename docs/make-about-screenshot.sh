@@ -23,12 +23,12 @@ for i in \$(seq 1 100); do
     sleep 0.1
 done
 [ -n "\$main" ] || { echo "no main dialog" >&2; kill \$app \$wm; exit 1; }
-# The About button: 19, 347, 50 x 14 dialog units; 7 x 13 pixels per 4 x 8 units here.
+# The About button: 19, 347, 50 x 14 dialog units; 6 x 13 pixels per 4 x 8 units here.
 # Pressed again (bounded) until the About box shows: the dialog may still be painting.
 about=""
 for attempt in 1 2 3 4 5; do
     sleep 1
-    xdotool mousemove --window "\$main" 77 575 click 1
+    xdotool mousemove --window "\$main" 66 575 click 1
     for i in \$(seq 1 30); do
         about=\$(xdotool search --onlyvisible --name '^About Quillmere\$' 2>/dev/null | head -1) && [ -n "\$about" ] && break 2
         sleep 0.1
