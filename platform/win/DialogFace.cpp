@@ -2,6 +2,7 @@
 
 #include "platform/base/Diagnostics.h"
 
+#include <QFont>
 #include <QFontDatabase>
 #include <QStringList>
 
@@ -18,6 +19,11 @@ namespace
 // faces do (DejaVu Sans gives 7 x 13, Liberation Sans 6 x 12). Cantarell comes first: its text
 // is the narrower, so labels sized snugly in the templates still fit on their line.
 const char* const kBuiltInFamilies[] = {"Cantarell", "DejaVu Sans Condensed"};
+
+// The same text still runs a little wider in these faces than in the system's dialog font (the
+// About box's copyright line: 313 pixels in Cantarell where its label has 309). Drawn 2 % narrower
+// the templates' snug texts keep to their line, and the base units stay 6 x 13.
+constexpr int kDialogStretch = 98;
 
 } // namespace
 
@@ -37,6 +43,14 @@ DialogFace DialogFace::FromConfig(const PlatformConfig& config)
 DialogFace::DialogFace(std::vector<QString> candidates, bool configured)
     : m_candidates(std::move(candidates)), m_configured(configured)
 {
+}
+
+int DialogFace::StretchOf(const QString& family) noexcept
+{
+    for (const char* builtIn : kBuiltInFamilies)
+        if (family == QLatin1String(builtIn))
+            return kDialogStretch;
+    return QFont::Unstretched;
 }
 
 bool DialogFace::IsDialogFace(std::u16string_view face) noexcept

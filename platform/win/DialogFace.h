@@ -32,6 +32,10 @@ public:
     // general font.
     QString Family() const;
 
+    // The width, in QFont's stretch percent, to draw FAMILY at: the built-in families a little
+    // condensed, any other as it is.
+    static int StretchOf(const QString& family) noexcept;
+
     const std::vector<QString>& Candidates() const noexcept { return m_candidates; }
 
 private:

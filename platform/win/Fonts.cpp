@@ -72,7 +72,10 @@ QFont FontFromLogFont(const LOGFONTW& lf)
 {
     std::u16string_view face(lf.lfFaceName);
     face = face.substr(0, std::min<size_t>(face.find(u'\0'), LF_FACESIZE));
-    QFont font(FamilyOf(face));
+    const QString family = FamilyOf(face);
+    QFont font(family);
+    // Also for a font made again from a dialog font's LOGFONT, which names the family itself.
+    font.setStretch(DialogFace::StretchOf(family));
     if (lf.lfHeight < 0)
         font.setPixelSize(static_cast<int>(-lf.lfHeight));
     else if (lf.lfHeight > 0)

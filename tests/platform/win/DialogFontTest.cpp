@@ -11,6 +11,7 @@
 
 #include <QFontDatabase>
 #include <QFontInfo>
+#include <QFontMetrics>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -151,6 +152,12 @@ TEST_P(DialogFaceName, MeasuresSixByThirteenAtEightPoints)
     EXPECT_EQ(winplat::DialogBaseUnitsOf(font), QSize(6, 13));
     const LOGFONTW lf = winplat::LogFontFromFont(font);
     EXPECT_EQ(std::u16string_view(lf.lfFaceName), chosen.toStdU16String());
+    // Drawn a little condensed, also when made again from its LOGFONT (as a link underlines it).
+    EXPECT_LT(font.stretch(), 100);
+    const QFont again = winplat::FontFromLogFont(lf);
+    EXPECT_EQ(again.stretch(), font.stretch());
+    EXPECT_EQ(QFontMetrics(again).horizontalAdvance(QStringLiteral("All rights reserved.")),
+              QFontMetrics(font).horizontalAdvance(QStringLiteral("All rights reserved.")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Faces, DialogFaceName,
