@@ -1,5 +1,5 @@
 #!/bin/sh
-# Takes a picture of the demo for the README: demo-shot.sh generate|menu FILE.png runs the demo
+# Takes a picture of the demo for the README: demo-shot.sh generate|menu|progress FILE.png runs the demo
 # (tools/demo/run) on a virtual X display with a window manager, drives it (tools/demo/drive)
 # and saves the screen. The demo runs in a temporary folder of its own, torn down afterwards, so
 # a demo folder of the user's is left as it is.
@@ -7,7 +7,7 @@
 # script installs xdotool, x11-utils and openbox when they are missing); the build in build/ or
 # $QM_DEMO_BUILD (built when needed).
 set -eu
-[ $# -eq 2 ] || { echo "usage: demo-shot.sh generate|menu FILE.png" >&2; exit 2; }
+[ $# -eq 2 ] || { echo "usage: demo-shot.sh generate|menu|progress FILE.png" >&2; exit 2; }
 here=$(cd "$(dirname "$0")" && pwd)
 demo=$here/../tools/demo
 for tool in xdotool xprop openbox; do
