@@ -3,6 +3,7 @@
 #include "platform/win/Automation.h"
 #include "platform/win/Gdi.h"
 #include "platform/win/Window.h"
+#include "tests/util/DialogLabels.h"
 #include "tests/util/GuiTest.h"
 
 #include <QCoreApplication>
@@ -386,29 +387,8 @@ TEST(MainDialog, LabelsFitOnTheirLine)
 {
     // The labels are sized snugly for the system's dialog font: a wider face would wrap them
     // onto a second line that their one-line height hides.
-    RunMainDialog(
-        [](CKorvathDlg&, HWND h)
-        {
-            int labels = 0;
-            for (HWND c = GetWindow(h, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
-            {
-                const int length = GetWindowTextLength(c);
-                if (winplat::WindowOf(c)->ClassName() != u"Static" || length == 0)
-                    continue;
-                std::u16string text(static_cast<size_t>(length) + 1, u'\0');
-                text.resize(static_cast<size_t>(GetWindowText(c, text.data(), length + 1)));
-                const HDC dc = GetDC(c);
-                SIZE extent{};
-                ASSERT_TRUE(
-                    GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &extent));
-                ReleaseDC(c, dc);
-                RECT client;
-                GetClientRect(c, &client);
-                EXPECT_LE(extent.cx, client.right) << std::string(text.begin(), text.end());
-                ++labels;
-            }
-            EXPECT_EQ(labels, 4);
-        });
+    RunMainDialog([](CKorvathDlg&, HWND h)
+                  { EXPECT_EQ(guitest::ExpectLabelsFitOnTheirLine(h), 4); });
 }
 
 TEST(MainDialog, BannerShowsItsPictureAtTheTopLeft)

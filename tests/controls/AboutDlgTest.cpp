@@ -6,6 +6,7 @@
 #include "res/resource.h"
 #include "tests/controls/LinkTestSupport.h"
 #include "tests/fakes/FakeDesktop.h"
+#include "tests/util/DialogLabels.h"
 #include "tests/util/GuiTest.h"
 
 #include <QPainter>
@@ -213,27 +214,5 @@ TEST(AboutDlg, LabelsFitOnTheirLine)
 {
     // The copyright line is sized snugly for the system's dialog font: a wider face would wrap
     // its last word onto a second line that the label's one-line height hides.
-    RunAbout(
-        [](HWND h)
-        {
-            int labels = 0;
-            for (HWND c = GetWindow(h, GW_CHILD); c != nullptr; c = GetWindow(c, GW_HWNDNEXT))
-            {
-                const int length = GetWindowTextLength(c);
-                if (winplat::WindowOf(c)->ClassName() != u"Static" || length == 0)
-                    continue;
-                std::u16string text(static_cast<size_t>(length) + 1, u'\0');
-                text.resize(static_cast<size_t>(GetWindowText(c, text.data(), length + 1)));
-                const HDC dc = GetDC(c);
-                SIZE extent{};
-                ASSERT_TRUE(
-                    GetTextExtentPoint32(dc, text.c_str(), static_cast<int>(text.size()), &extent));
-                ReleaseDC(c, dc);
-                RECT client;
-                GetClientRect(c, &client);
-                EXPECT_LE(extent.cx, client.right) << std::string(text.begin(), text.end());
-                ++labels;
-            }
-            EXPECT_GE(labels, 2);
-        });
+    RunAbout([](HWND h) { EXPECT_GE(guitest::ExpectLabelsFitOnTheirLine(h), 2); });
 }

@@ -138,6 +138,19 @@ void ClickTab(CKorvathDlg& dlg, int tab)
     ASSERT_TRUE(automation::ClickAt(dlg.m_tabResults.m_hWnd, r.center().x(), r.center().y()));
 }
 
+// The headings of the three lists, by tab.
+const char16_t* const kHeadings[] = {u"ExchangeDN", u"ExchangeDN", u"ExchangeDN -Error"};
+
+// The three lists with six items each under their headings, and the one of TAB shown.
+CListCtrl& FillAndShow(CKorvathDlg& dlg, int tab)
+{
+    CListCtrl* lists[] = {&dlg.m_listOst, &dlg.m_listNonOst, &dlg.m_listErrors};
+    for (int i = 0; i < 3; ++i)
+        Fill(*lists[i], kHeadings[i], 6);
+    ClickTab(dlg, tab);
+    return *lists[tab];
+}
+
 std::u16string Crlf(std::initializer_list<std::u16string> lines)
 {
     std::u16string text;
@@ -186,12 +199,7 @@ TEST_P(CopyTest, PutsTheHeadingAndTheSelectedItemsTopDown)
     RunMainDialog(
         [&](CKorvathDlg& dlg, HWND)
         {
-            CListCtrl* lists[] = {&dlg.m_listOst, &dlg.m_listNonOst, &dlg.m_listErrors};
-            const char16_t* headings[] = {u"ExchangeDN", u"ExchangeDN", u"ExchangeDN -Error"};
-            for (int i = 0; i < 3; ++i)
-                Fill(*lists[i], headings[i], 6);
-            ClickTab(dlg, c.tab);
-            CListCtrl& list = *lists[c.tab];
+            CListCtrl& list = FillAndShow(dlg, c.tab);
             for (int i : c.selectOrder)
                 list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
             PutOnClipboard(u"before");
@@ -199,7 +207,7 @@ TEST_P(CopyTest, PutsTheHeadingAndTheSelectedItemsTopDown)
 
             std::vector<int> sorted = c.selectOrder;
             std::sort(sorted.begin(), sorted.end());
-            std::u16string expected = std::u16string(headings[c.tab]) + u"\r\n";
+            std::u16string expected = std::u16string(kHeadings[c.tab]) + u"\r\n";
             for (int i : sorted)
                 expected += Dn(i) + u"\r\n";
             EXPECT_EQ(ClipboardText(), expected);
@@ -296,12 +304,7 @@ TEST_P(KeyCopyTest, CtrlCCopiesWhatTheMenusCopyDoes)
     RunMainDialog(
         [&](CKorvathDlg& dlg, HWND)
         {
-            CListCtrl* lists[] = {&dlg.m_listOst, &dlg.m_listNonOst, &dlg.m_listErrors};
-            const char16_t* headings[] = {u"ExchangeDN", u"ExchangeDN", u"ExchangeDN -Error"};
-            for (int i = 0; i < 3; ++i)
-                Fill(*lists[i], headings[i], 6);
-            ClickTab(dlg, c.tab);
-            CListCtrl& list = *lists[c.tab];
+            CListCtrl& list = FillAndShow(dlg, c.tab);
             list.SetFocus();
             for (int i : c.selectOrder)
                 list.SetItemState(i, LVIS_SELECTED, LVIS_SELECTED);
@@ -326,7 +329,7 @@ TEST_P(KeyCopyTest, CtrlCCopiesWhatTheMenusCopyDoes)
                 EXPECT_EQ(byKey, std::nullopt); // as Copy: the clipboard is emptied
             else
             {
-                std::u16string expected = std::u16string(headings[c.tab]) + u"\r\n";
+                std::u16string expected = std::u16string(kHeadings[c.tab]) + u"\r\n";
                 for (int i : sorted)
                     expected += Dn(i) + u"\r\n";
                 EXPECT_EQ(byKey, expected);
