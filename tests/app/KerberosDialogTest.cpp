@@ -6,6 +6,7 @@
 #include "tests/util/DirectoryTestSupport.h"
 #include "tests/util/GuiTest.h"
 #include "tests/util/KerberosOrganisation.h"
+#include "tests/util/SealedBinds.h"
 #include "tests/util/TempDir.h"
 
 #include <QCoreApplication>
@@ -192,14 +193,7 @@ TEST_F(KerberosDialog, VerifyAndGenerateBindWithKerberosAndFillTheLists)
 
     // Verify's check, Generate's check and the scan: each a sealed GSSAPI bind as svc.
     EXPECT_GE(binds.size(), 3u);
-    for (const SlapdBind& b : binds)
-    {
-        EXPECT_FALSE(b.simple) << "conn=" << b.connection;
-        EXPECT_EQ(b.mechanism, "GSSAPI") << "conn=" << b.connection;
-        EXPECT_EQ(b.authcid, "svc@" + s_kdc->Realm()) << "conn=" << b.connection;
-        EXPECT_TRUE(b.Succeeded()) << "conn=" << b.connection << ": " << b.text;
-        EXPECT_GE(b.bindSsf, 56) << "conn=" << b.connection;
-    }
+    qmtest::ExpectSealedGssapiBinds(binds, "svc@" + s_kdc->Realm());
 }
 
 class KerberosWrongPassword : public KerberosDialog, public testing::WithParamInterface<int>

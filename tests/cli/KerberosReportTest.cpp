@@ -7,6 +7,7 @@
 #include "tests/cli/ReportCheck.h"
 #include "tests/util/DirectoryTestSupport.h"
 #include "tests/util/KerberosOrganisation.h"
+#include "tests/util/SealedBinds.h"
 #include "tests/util/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -130,14 +131,7 @@ TEST_F(KerberosReport, KeytabRunUnderCronWritesTheReportsWithGssapiBindsOnly)
 
     // The credential check and the scan: each a sealed GSSAPI bind as svc, none simple.
     EXPECT_GE(binds.size(), 2u);
-    for (const SlapdBind& b : binds)
-    {
-        EXPECT_FALSE(b.simple) << "conn=" << b.connection;
-        EXPECT_EQ(b.mechanism, "GSSAPI") << "conn=" << b.connection;
-        EXPECT_EQ(b.authcid, "svc@" + s_kdc->Realm()) << "conn=" << b.connection;
-        EXPECT_TRUE(b.Succeeded()) << "conn=" << b.connection << ": " << b.text;
-        EXPECT_GE(b.bindSsf, 56) << "conn=" << b.connection;
-    }
+    qmtest::ExpectSealedGssapiBinds(binds, "svc@" + s_kdc->Realm());
     // The keytab is only read.
     EXPECT_EQ(ReadWholeFile(SvcKeytab()), keytabBefore);
 }
