@@ -1,6 +1,5 @@
 #include "app/KorvathDlg.h"
 
-#include "app/CredentialCheck.h"
 #include "app/DialogKeys.h"
 #include "app/ScanThreadProc.h"
 #include "controls/AboutDlg.h"
@@ -10,6 +9,7 @@
 #include "results/ListReport.h"
 #include "results/ListSelection.h"
 #include "results/ListText.h"
+#include "scan/CredentialCheck.h"
 #include "scan/StopFlag.h"
 
 namespace

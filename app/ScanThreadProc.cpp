@@ -1,6 +1,7 @@
 #include "app/ScanThreadProc.h"
 
 #include "app/KorvathDlg.h"
+#include "res/ProductInfo.h"
 #include "scan/MailboxScanner.h"
 #include "scan/StopFlag.h"
 
@@ -36,9 +37,9 @@ void AddResultColumns(CKorvathDlg& dlg)
 {
     if (dlg.m_bColumnsAdded == 0)
     {
-        dlg.m_listOst.InsertColumn(0, _T("ExchangeDN"), LVCFMT_LEFT, 600);
-        dlg.m_listNonOst.InsertColumn(0, _T("ExchangeDN"), LVCFMT_LEFT, 600);
-        dlg.m_listErrors.InsertColumn(0, _T("ExchangeDN -Error"), LVCFMT_LEFT, 600);
+        dlg.m_listOst.InsertColumn(0, QM_HEADING_MAILBOX, LVCFMT_LEFT, 600);
+        dlg.m_listNonOst.InsertColumn(0, QM_HEADING_MAILBOX, LVCFMT_LEFT, 600);
+        dlg.m_listErrors.InsertColumn(0, QM_HEADING_ERROR, LVCFMT_LEFT, 600);
         dlg.m_bColumnsAdded = 1;
     }
 }

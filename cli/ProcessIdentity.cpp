@@ -1,7 +1,7 @@
 #include "cli/ProcessIdentity.h"
 
-#include "app/CredentialSplit.h"
 #include "platform/ads/Secext.h"
+#include "scan/CredentialSplit.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include "platform/base/CodePage.h"
 #include "res/ProductInfo.h"
-#include "results/MakeCsvFile.h"
+#include "results/ReportWriter.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -21,9 +21,27 @@ struct ReportName
     LPCTSTR heading;
 };
 // Headings as the result lists' columns read.
-const ReportName kReports[] = {{"ost.csv", _T("ExchangeDN")},
-                               {"non-ost.csv", _T("ExchangeDN")},
-                               {"errors.csv", _T("ExchangeDN -Error")}};
+const ReportName kReports[] = {{"ost.csv", QM_HEADING_MAILBOX},
+                               {"non-ost.csv", QM_HEADING_MAILBOX},
+                               {"errors.csv", QM_HEADING_ERROR}};
+
+// One result list under its heading, an entry per line.
+class CListSource : public CReportSource
+{
+public:
+    CListSource(LPCTSTR lpszHeading, const CStringArray& arrItems)
+        : m_lpszHeading(lpszHeading), m_arrItems(arrItems)
+    {
+    }
+
+    void GetHeadings(CStringArray& arrHeadings) override { arrHeadings.Add(m_lpszHeading); }
+    int GetRowCount() override { return static_cast<int>(m_arrItems.GetSize()); }
+    void GetRowCells(int nRow, CStringArray& arrCells) override { arrCells.Add(m_arrItems[nRow]); }
+
+private:
+    LPCTSTR m_lpszHeading;
+    const CStringArray& m_arrItems;
+};
 
 CString PathText(const std::string& path)
 {
@@ -59,39 +77,20 @@ BOOL WriteListFile(const CString& strPath, LPCTSTR lpszHeading, const CStringArr
                    CString& strError, ULONGLONG* pnUnrepresentable, int* pnOsError)
 {
     CMakeCsvFile file;
-    const auto fail = [&]
+    CListSource source(lpszHeading, arrItems);
+    bool bFailed = false;
+    // The first failure is the one to tell; the close that follows a failed line may fail too.
+    const auto keepFirst = [&](CMakeCsvFile& csv)
     {
-        strError = file.GetErrorMessage();
+        if (bFailed)
+            return;
+        bFailed = true;
+        strError = csv.GetErrorMessage();
         if (pnOsError != nullptr)
-            *pnOsError = file.GetOsError();
-        return FALSE;
+            *pnOsError = csv.GetOsError();
     };
-    if (!file.Create(strPath))
-        return fail();
-    // The local time of writing, as the Save button puts it in line 2.
-    BOOL bOk = file.WriteHeader(CString(QM_COMPANY_NAME),
-                                CTime::GetCurrentTime().Format(_T("%d/%m/%Y %H:%M:%S")));
-    if (bOk)
-    {
-        CStringArray headings;
-        headings.Add(lpszHeading);
-        bOk = file.WriteHeadings(headings);
-    }
-    CStringArray cells;
-    for (INT_PTR i = 0; bOk && i < arrItems.GetSize(); ++i)
-    {
-        cells.RemoveAll();
-        cells.Add(arrItems[i]);
-        bOk = file.WriteRow(cells);
-    }
-    if (!bOk)
-    {
-        const BOOL bResult = fail();
-        file.Close();
-        return bResult;
-    }
-    if (!file.Close())
-        return fail();
+    if (!WriteReport(file, strPath, source, keepFirst))
+        return FALSE;
     if (pnUnrepresentable != nullptr)
         *pnUnrepresentable = file.GetUnrepresentableCount();
     return TRUE;

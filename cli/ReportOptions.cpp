@@ -1,6 +1,7 @@
 #include "cli/ReportOptions.h"
 
 #include "platform/base/CodePage.h"
+#include "res/ProductInfo.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -301,7 +302,9 @@ std::string ReportHelpText(const std::string& program)
            "                          credentials this process holds, a ticket from kinit\n"
            "                          (KRB5CCNAME) or a keytab (KRB5_CLIENT_KTNAME); they\n"
            "                          must be those of --user\n"
-           "  --profile NAME          the temporary messaging profile (default TempAdmin1);\n"
+           "  --profile NAME          the temporary messaging profile (default " +
+           winplat::ToUtf8(QM_DEFAULT_PROFILE) +
+           ");\n"
            "                          give another when a profile of that name exists\n"
            "  --parallel N            mailboxes probed at once, 1 to 64 (default 8); stay\n"
            "                          within the server's connection budget\n"

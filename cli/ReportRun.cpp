@@ -1,6 +1,5 @@
 #include "cli/ReportRun.h"
 
-#include "app/CredentialCheck.h"
 #include "cli/ConsoleOutput.h"
 #include "cli/ProcessIdentity.h"
 #include "cli/ProgressMeter.h"
@@ -9,7 +8,9 @@
 #include "cli/StopSignals.h"
 #include "platform/win/Unattended.h"
 #include "platform/win/WinUser.h"
+#include "res/ProductInfo.h"
 #include "res/resource.h"
+#include "scan/CredentialCheck.h"
 #include "scan/MailboxScanner.h"
 #include "scan/StopFlag.h"
 
@@ -34,17 +35,39 @@ std::string ProgramName(int argc, char** argv)
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-const char* KindOf(unsigned type)
+// What a message box of the scan was, by its icon.
+enum class PromptKind
+{
+    Error,
+    Information,
+    Warning,
+};
+
+PromptKind KindOf(unsigned type)
 {
     switch (type & MB_ICONMASK)
     {
     case MB_ICONERROR:
-        return "error";
+        return PromptKind::Error;
     case MB_ICONINFORMATION:
-        return "information";
+        return PromptKind::Information;
     default: // the exclamation icon, and a box that names none
-        return "warning";
+        return PromptKind::Warning;
     }
+}
+
+const char* NameOf(PromptKind kind)
+{
+    switch (kind)
+    {
+    case PromptKind::Error:
+        return "error";
+    case PromptKind::Information:
+        return "information";
+    case PromptKind::Warning:
+        break;
+    }
+    return "warning";
 }
 
 // Every prompt of the scan as one line on standard error; counts the errors among them.
@@ -70,15 +93,15 @@ private:
         {
         case winplat::UnattendedPrompt::Kind::Message:
         {
-            const char* kind = KindOf(p.type);
-            if (kind[0] == 'e')
+            const PromptKind kind = KindOf(p.type);
+            if (kind == PromptKind::Error)
                 ++m_nErrors;
             std::string text = winplat::ToUtf8(p.text);
             // One line each, whatever the text holds.
             for (char& c : text)
                 if (c == '\n' || c == '\r')
                     c = ' ';
-            line = std::string(kind) + ": " + text;
+            line = std::string(NameOf(kind)) + ": " + text;
             break;
         }
         case winplat::UnattendedPrompt::Kind::Dialog:
@@ -152,7 +175,7 @@ int RunReportCommandLine(int argc, char** argv)
 
     CStopSignals signals(output);
     const CString strProfile =
-        options.strProfile.IsEmpty() ? CString(_T("TempAdmin1")) : options.strProfile;
+        options.strProfile.IsEmpty() ? CString(QM_DEFAULT_PROFILE) : options.strProfile;
     CPromptLog prompts(output, strProfile);
 
     // What Generate runs: the credential check first. With Kerberos the credentials must

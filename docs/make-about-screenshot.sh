@@ -5,7 +5,7 @@
 # x11-utils; a build in build/ (or $1).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-program=$(realpath "${1:-$here/../build/app/quillmere}")
+program=$(realpath "${1:-$here/../build/main/quillmere}")
 inner=$(mktemp)
 trap 'rm -f "$inner"' EXIT
 cat > "$inner" <<INNER

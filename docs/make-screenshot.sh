@@ -3,7 +3,7 @@
 # Needs: apt-get install -y xvfb xauth imagemagick openbox; a build in build/ (or $1).
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-program=$(realpath "${1:-$here/../build/app/quillmere}")
+program=$(realpath "${1:-$here/../build/main/quillmere}")
 inner=$(mktemp)
 trap 'rm -f "$inner"' EXIT
 cat > "$inner" <<INNER

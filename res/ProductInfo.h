@@ -1,5 +1,6 @@
-// The maker's addresses (a domain reserved for examples), shared by the banner and the About
-// box.
+// The product's facts, in one place for the dialog, the report front end, the resources and the
+// build: the maker and its addresses (a domain reserved for examples), the version, the result
+// lists' column headings (which the reports repeat) and the temporary profile's default name.
 #pragma once
 
 #define QM_COMPANY_NAME u"Vandrel Software Pvt. Ltd."
@@ -9,3 +10,10 @@
 #define QM_SUPPORT_EMAIL u"support@example.com"
 #define QM_SALES_EMAIL u"sales@example.com"
 #define QM_VERSION_TEXT u"10.12.01"
+
+// The result lists' columns, and the heading line of each report.
+#define QM_HEADING_MAILBOX u"ExchangeDN"
+#define QM_HEADING_ERROR u"ExchangeDN -Error"
+
+// The temporary messaging profile a scan creates, unless another name is chosen.
+#define QM_DEFAULT_PROFILE u"TempAdmin1"

@@ -1,7 +1,7 @@
 #include "results/ListReport.h"
 
 #include "results/ListText.h"
-#include "results/MakeCsvFile.h"
+#include "results/ReportWriter.h"
 
 namespace
 {
@@ -9,6 +9,36 @@ void ShowError(CMakeCsvFile& csv)
 {
     AfxMessageBox(csv.GetErrorMessage(), MB_OK | MB_ICONEXCLAMATION);
 }
+
+// The list view as it stands: its column headings (a heading that cannot be read is left out)
+// and its items in display order, the number of columns read again for each cell.
+class CListViewSource : public CReportSource
+{
+public:
+    explicit CListViewSource(CListCtrl& list) : m_list(list), m_pHeader(list.GetHeaderCtrl()) {}
+
+    void GetHeadings(CStringArray& arrHeadings) override
+    {
+        const int nColumns = m_pHeader != nullptr ? m_pHeader->GetItemCount() : 0;
+        for (int i = 0; i < nColumns; ++i)
+        {
+            CString strText;
+            if (GetColumnHeading(m_pHeader, i, strText))
+                arrHeadings.Add(strText);
+        }
+    }
+    int GetRowCount() override { return m_list.GetItemCount(); }
+    void GetRowCells(int nRow, CStringArray& arrCells) override
+    {
+        for (int nColumn = 0; m_pHeader != nullptr && nColumn < m_pHeader->GetItemCount();
+             ++nColumn)
+            arrCells.Add(m_list.GetItemText(nRow, nColumn));
+    }
+
+private:
+    CListCtrl& m_list;
+    CHeaderCtrl* m_pHeader;
+};
 } // namespace
 
 CString UnrepresentableMessage(ULONGLONG nUnrepresentable)
@@ -25,58 +55,8 @@ CString UnrepresentableMessage(ULONGLONG nUnrepresentable)
 void WriteListReport(CListCtrl& list, CString strPath)
 {
     CMakeCsvFile csv;
-    if (!csv.Create(strPath))
-    {
-        ShowError(csv);
-        return;
-    }
-
-    const CString strTime = CTime::GetCurrentTime().Format(_T("%d/%m/%Y %H:%M:%S"));
-    if (!csv.WriteHeader(REPORT_SOFTWARE, strTime))
-    {
-        ShowError(csv);
-        csv.Close();
-        return;
-    }
-
-    CStringArray arrHeadings;
-    CHeaderCtrl* pHeader = list.GetHeaderCtrl();
-    const int nColumns = pHeader != nullptr ? pHeader->GetItemCount() : 0;
-    for (int i = 0; i < nColumns; ++i)
-    {
-        CString strText;
-        if (GetColumnHeading(pHeader, i, strText))
-            arrHeadings.Add(strText);
-    }
-
-    const int nItems = list.GetItemCount();
-    if (!csv.WriteHeadings(arrHeadings))
-    {
-        ShowError(csv);
-        csv.Close();
-        return;
-    }
-
-    BOOL bWritten = TRUE;
-    CStringArray arrCells;
-    for (int nItem = 0; nItem < nItems; ++nItem)
-    {
-        for (int nColumn = 0; pHeader != nullptr && nColumn < pHeader->GetItemCount(); ++nColumn)
-            arrCells.Add(list.GetItemText(nItem, nColumn));
-        if (!csv.WriteRow(arrCells))
-        {
-            ShowError(csv);
-            bWritten = FALSE;
-            break;
-        }
-        arrCells.RemoveAll();
-    }
-
-    if (!csv.Close())
-    {
-        ShowError(csv);
-        bWritten = FALSE;
-    }
+    CListViewSource source(list);
+    const BOOL bWritten = WriteReport(csv, strPath, source, ShowError);
     if (bWritten && csv.GetUnrepresentableCount() > 0)
         AfxMessageBox(UnrepresentableMessage(csv.GetUnrepresentableCount()),
                       MB_OK | MB_ICONINFORMATION);

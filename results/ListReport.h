@@ -3,9 +3,6 @@
 
 #include "platform/afx/Afx.h"
 
-// The software named in every report's first line.
-#define REPORT_SOFTWARE _T("Vandrel Software Pvt. Ltd.")
-
 // Writes the report of the list as it stands (its headings and its items in display order) to
 // strPath, replacing the file. Failures are shown in the application's message box; characters
 // that the file cannot hold are written as "?" and counted in one information box afterwards.

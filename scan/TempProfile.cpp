@@ -4,6 +4,7 @@
 #include "platform/afx/Afx.h"
 #include "platform/base/Locale.h"
 #include "scan/MailboxScanner.h"
+#include "scan/TableRows.h"
 
 #include <cstring>
 
@@ -80,21 +81,15 @@ HRESULT FindProfile(LPPROFADMIN lpProfAdmin, LPCWSTR lpszProfileName)
     if (!lpTable)
         return hr;
 
-    SizedSPropTagArray(1, sptCols) = {1, {PR_DISPLAY_NAME_A}};
-    LPSRowSet lpRows = nullptr;
-    hr = HrQueryAllRows(lpTable, reinterpret_cast<LPSPropTagArray>(&sptCols), nullptr, nullptr, 0,
-                        &lpRows);
-    if (FAILED(hr))
-    {
-        lpTable->Release();
-        return hr;
-    }
+    const CTableRows rows(lpTable, PR_DISPLAY_NAME_A);
+    if (FAILED(rows.GetResult()))
+        return rows.GetResult();
 
     CW2A szSought(lpszProfileName, CP_THREAD_ACP);
     hr = S_FALSE;
-    for (ULONG i = 0; lpRows && i < lpRows->cRows; ++i)
+    for (ULONG i = 0; i < rows.GetCount(); ++i)
     {
-        const SRow& row = lpRows->aRow[i];
+        const SRow& row = rows[i];
         if (row.cValues < 1 || PROP_TYPE(row.lpProps[0].ulPropTag) != PT_STRING8 ||
             !row.lpProps[0].Value.lpszA)
             continue;
@@ -105,8 +100,6 @@ HRESULT FindProfile(LPPROFADMIN lpProfAdmin, LPCWSTR lpszProfileName)
             break;
         }
     }
-    FreeProws(lpRows);
-    lpTable->Release();
     return hr;
 }
 
@@ -175,14 +168,11 @@ HRESULT MarkExistingServices(LPSERVICEADMIN lpServiceAdmin, BOOL bAddMark)
     if (!lpTable)
         return hr;
 
-    SizedSPropTagArray(1, sptCols) = {1, {PR_SERVICE_UID}};
-    LPSRowSet lpRows = nullptr;
-    hr = HrQueryAllRows(lpTable, reinterpret_cast<LPSPropTagArray>(&sptCols), nullptr, nullptr, 0,
-                        &lpRows);
-    for (ULONG i = 0; lpRows && i < lpRows->cRows; ++i)
+    const CTableRows rows(lpTable, PR_SERVICE_UID);
+    hr = rows.GetResult();
+    for (ULONG i = 0; i < rows.GetCount(); ++i)
     {
-        LPSPropValue lpUID =
-            PpropFindProp(lpRows->aRow[i].lpProps, lpRows->aRow[i].cValues, PR_SERVICE_UID);
+        LPSPropValue lpUID = PpropFindProp(rows[i].lpProps, rows[i].cValues, PR_SERVICE_UID);
         if (!lpUID)
         {
             hr = S_OK;
@@ -209,8 +199,6 @@ HRESULT MarkExistingServices(LPSERVICEADMIN lpServiceAdmin, BOOL bAddMark)
         hr = lpSect->SaveChanges(0);
         lpSect->Release();
     }
-    FreeProws(lpRows);
-    lpTable->Release();
     return hr;
 }
 

@@ -1,9 +1,9 @@
-#include "app/CredentialCheck.h"
+#include "scan/CredentialCheck.h"
 
-#include "app/CredentialSplit.h"
 #include "platform/ads/Ads.h"
 #include "platform/ads/NetApi.h"
 #include "platform/afx/Afx.h"
+#include "scan/CredentialSplit.h"
 
 namespace
 {

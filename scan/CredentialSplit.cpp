@@ -1,4 +1,4 @@
-#include "app/CredentialSplit.h"
+#include "scan/CredentialSplit.h"
 
 BOOL SplitUserName(const CString& strUserName, CString& strDomain, CString& strAccount)
 {
