@@ -7,8 +7,8 @@
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillmere)
 set(CPACK_PACKAGE_VERSION ${QM_VERSION})
-set(CPACK_PACKAGE_VENDOR "Vandrel Software Pvt. Ltd.")
-set(CPACK_PACKAGE_CONTACT "Vandrel Software Pvt. Ltd. <support@vandrel.example>")
+set(CPACK_PACKAGE_VENDOR "${QM_COMPANY}")
+set(CPACK_PACKAGE_CONTACT "${QM_COMPANY} <support@vandrel.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "report of the Exchange mailbox users who work with an offline store")
 # Lines of at most 80 characters, as Debian's tools show them.

@@ -28,28 +28,20 @@ HRESULT CMailboxScanner::CreateTempProfile()
     if (!m_pProfAdmin)
         return FAILED(hr) ? hr : MAPI_E_CALL_FAILED;
 
-    CW2A szProfile(m_strProfile, CP_THREAD_ACP);
-    hr = m_pProfAdmin->CreateProfile(szProfile, nullptr, 0, 0);
-    if (hr == S_OK)
+    // A name that is taken asks for another, until one is free or the user gives up.
+    for (bool bAsk = false;; bAsk = true)
     {
-        m_bProfileCreated = TRUE;
-        return S_OK;
-    }
-    hr = FindProfile(m_pProfAdmin, m_strProfile);
-    if (hr != S_OK)
-        return hr;
+        if (bAsk)
+        {
+            CNewProf dlg(AfxGetMainWnd());
+            dlg.m_strProfileName = m_strProfile;
+            if (dlg.DoModal() != IDOK)
+                return E_FAIL;
+            m_strProfile = dlg.m_strProfileName;
+        }
 
-    // The name is taken: ask for another until one is free or the user gives up.
-    for (;;)
-    {
-        CNewProf dlg(AfxGetMainWnd());
-        dlg.m_strProfileName = m_strProfile;
-        if (dlg.DoModal() != IDOK)
-            return E_FAIL;
-        m_strProfile = dlg.m_strProfileName;
-
-        CW2A szNewProfile(m_strProfile, CP_THREAD_ACP);
-        hr = m_pProfAdmin->CreateProfile(szNewProfile, nullptr, 0, 0);
+        CW2A szProfile(m_strProfile, CP_THREAD_ACP);
+        hr = m_pProfAdmin->CreateProfile(szProfile, nullptr, 0, 0);
         if (hr == S_OK)
         {
             m_bProfileCreated = TRUE;
