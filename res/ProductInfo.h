@@ -1,8 +1,10 @@
 // The product's facts, in one place for the dialog, the report front end, the resources and the
-// build: the maker and its addresses (a domain reserved for examples), the version, the result
-// lists' column headings (which the reports repeat) and the temporary profile's default name.
+// build: the product's name, the maker and its addresses (a domain reserved for examples), the
+// version, the result lists' column headings (which the reports repeat) and the temporary profile's
+// default name.
 #pragma once
 
+#define QM_PRODUCT_NAME u"Quillmere"
 #define QM_COMPANY_NAME u"Vandrel Software Pvt. Ltd."
 #define QM_WEBSITE_TEXT u"www.example.com"
 #define QM_WEBSITE_URL u"http://www.example.com/"

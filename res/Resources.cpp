@@ -38,7 +38,7 @@ const winplat::ResourceTable kResources{
             0,
             353,
             364,
-            u"Quillmere",
+            QM_PRODUCT_NAME,
             u"MS Shell Dlg",
             8,
             {
@@ -91,7 +91,7 @@ const winplat::ResourceTable kResources{
             0,
             278,
             129,
-            u"About Quillmere",
+            u"About " QM_PRODUCT_NAME,
             u"MS Shell Dlg",
             8,
             {
@@ -103,8 +103,8 @@ const winplat::ResourceTable kResources{
                  kVisible | SS_LEFT | WS_GROUP},
                 {kStatic, QM_SALES_EMAIL, IDC_LINK_SALES, 109, 93, 59, 8,
                  kVisible | SS_LEFTNOWORDWRAP | WS_GROUP},
-                {kStatic, u"Quillmere\tversion " QM_VERSION_TEXT, IDC_VERSION_TEXT, 56, 35, 165, 9,
-                 kVisible | SS_LEFT | WS_GROUP, WS_EX_TRANSPARENT},
+                {kStatic, QM_PRODUCT_NAME u"\tversion " QM_VERSION_TEXT, IDC_VERSION_TEXT, 56, 35,
+                 165, 9, kVisible | SS_LEFT | WS_GROUP, WS_EX_TRANSPARENT},
                 {kStatic, u"Copyright (C) 2010 " QM_COMPANY_NAME u" All rights reserved.",
                  IDC_NOTICE_TEXT, 35, 48, 206, 9, kVisible | SS_LEFT | WS_GROUP, WS_EX_TRANSPARENT},
             },
@@ -139,7 +139,7 @@ const winplat::ResourceTable kResources{
     },
     // Strings.
     {
-        {IDS_ABOUTBOX, u"&About Quillmere..."},
+        {IDS_ABOUTBOX, u"&About " QM_PRODUCT_NAME u"..."},
     },
     // Bitmaps.
     {
@@ -159,11 +159,11 @@ const winplat::ResourceTable kResources{
         {10, 12, 0, 1},
         {
             {u"CompanyName", QM_COMPANY_NAME},
-            {u"FileDescription", u"Quillmere"},
+            {u"FileDescription", QM_PRODUCT_NAME},
             {u"FileVersion", QM_VERSION_TEXT},
-            {u"InternalName", u"Quillmere.exe"},
-            {u"OriginalFilename", u"Quillmere.exe"},
-            {u"ProductName", u"Quillmere"},
+            {u"InternalName", QM_PRODUCT_NAME u".exe"},
+            {u"OriginalFilename", QM_PRODUCT_NAME u".exe"},
+            {u"ProductName", QM_PRODUCT_NAME},
             {u"ProductVersion", QM_VERSION_TEXT},
         },
     },
