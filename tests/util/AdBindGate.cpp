@@ -1,13 +1,7 @@
 #include "tests/util/AdBindGate.h"
 
 #include <algorithm>
-#include <arpa/inet.h>
-#include <cerrno>
-#include <netinet/in.h>
 #include <optional>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace qmtest
 {
@@ -26,21 +20,6 @@ std::string Lower(std::string s)
     std::transform(s.begin(), s.end(), s.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
-}
-
-bool SendAll(int fd, const Bytes& data)
-{
-    size_t done = 0;
-    while (done < data.size())
-    {
-        ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
 }
 
 // One BER element: tag, where its contents start, and their length.
@@ -103,37 +82,13 @@ Bytes Encode(unsigned char tag, const Bytes& contents)
 
 AdBindGate::AdBindGate(int slapdPort, std::string netbios, std::string dnsDomain,
                        std::string suffix)
-    : m_slapdPort(slapdPort), m_netbios(std::move(netbios)), m_dnsDomain(std::move(dnsDomain)),
-      m_suffix(std::move(suffix))
+    : m_netbios(std::move(netbios)), m_dnsDomain(std::move(dnsDomain)), m_suffix(std::move(suffix)),
+      m_relay(
+          slapdPort,
+          [this](LoopbackRelay::Link& link, std::string_view data)
+          { return FromClient(link, data); },
+          nullptr)
 {
-    if (::pipe(m_wake) != 0)
-        return;
-    m_listen = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        ::listen(m_listen, 16) != 0 ||
-        ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len) != 0)
-        return;
-    m_port = ntohs(a.sin_port);
-    m_acceptor = std::thread([this] { Accept(); });
-}
-
-AdBindGate::~AdBindGate()
-{
-    if (m_wake[1] >= 0)
-        (void)::write(m_wake[1], "x", 1);
-    if (m_acceptor.joinable())
-        m_acceptor.join();
-    for (std::thread& t : m_relays)
-        t.join();
-    for (int fd : {m_listen, m_wake[0], m_wake[1]})
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
 }
 
 std::vector<std::string> AdBindGate::BindNames() const
@@ -166,112 +121,52 @@ std::string AdBindGate::Map(const std::string& name) const
     return account.empty() ? std::string() : "cn=" + account + ",ou=Users," + m_suffix;
 }
 
-void AdBindGate::Accept()
+bool AdBindGate::FromClient(LoopbackRelay::Link& link, std::string_view data)
 {
-    for (;;)
-    {
-        pollfd p[2] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (::poll(p, 2, -1) < 0)
-        {
-            if (errno == EINTR)
-                continue;
-            return;
-        }
-        if (p[1].revents != 0)
-            return;
-        int client = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
-        if (client < 0)
-            continue;
-        std::lock_guard lock(m_mutex);
-        m_relays.emplace_back([this, client] { Relay(client); });
-    }
-}
-
-void AdBindGate::Relay(int client)
-{
-    int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons(static_cast<uint16_t>(m_slapdPort));
-    if (server < 0 || ::connect(server, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0)
-    {
-        ::close(client);
-        if (server >= 0)
-            ::close(server);
-        return;
-    }
-
-    Bytes pending; // from the client, not yet a whole message
-    char buf[16384];
+    link.pending.append(data);
     bool open = true;
+    // Whole LDAPMessages: SEQUENCE { messageID, protocolOp, ... }.
     while (open)
     {
-        pollfd p[3] = {{client, POLLIN, 0}, {server, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (::poll(p, 3, -1) < 0)
-        {
-            if (errno == EINTR)
-                continue;
+        std::optional<Element> message = ReadElement(link.pending, 0);
+        if (!message)
             break;
-        }
-        if (p[2].revents != 0)
-            break;
-        if (p[1].revents != 0)
+        Bytes whole = link.pending.substr(0, message->End());
+        link.pending.erase(0, message->End());
+        std::optional<Element> id = ReadElement(whole, message->contents);
+        std::optional<Element> op = id ? ReadElement(whole, id->End()) : std::nullopt;
+        // BindRequest: [APPLICATION 0] { version, name, authentication }.
+        std::optional<Element> version =
+            op && op->tag == 0x60 ? ReadElement(whole, op->contents) : std::nullopt;
+        std::optional<Element> name = version ? ReadElement(whole, version->End()) : std::nullopt;
+        if (!name || name->tag != 0x04)
         {
-            ssize_t n = ::recv(server, buf, sizeof buf, 0);
-            open = n > 0 && SendAll(client, Bytes(buf, static_cast<size_t>(n)));
+            open = LoopbackRelay::SendAll(link.server, whole);
+            continue;
         }
-        if (open && p[0].revents != 0)
+        const std::string typed = whole.substr(name->contents, name->length);
         {
-            ssize_t n = ::recv(client, buf, sizeof buf, 0);
-            if (n <= 0)
-                break;
-            pending.append(buf, static_cast<size_t>(n));
+            std::lock_guard lock(m_mutex);
+            m_bindNames.push_back(typed);
         }
-        // Whole LDAPMessages: SEQUENCE { messageID, protocolOp, ... }.
-        while (open)
+        const std::string mapped = Map(typed);
+        const Bytes idBytes = whole.substr(message->contents, id->End() - message->contents);
+        if (mapped.empty())
         {
-            std::optional<Element> message = ReadElement(pending, 0);
-            if (!message)
-                break;
-            Bytes whole = pending.substr(0, message->End());
-            pending.erase(0, message->End());
-            std::optional<Element> id = ReadElement(whole, message->contents);
-            std::optional<Element> op = id ? ReadElement(whole, id->End()) : std::nullopt;
-            // BindRequest: [APPLICATION 0] { version, name, authentication }.
-            std::optional<Element> version =
-                op && op->tag == 0x60 ? ReadElement(whole, op->contents) : std::nullopt;
-            std::optional<Element> name =
-                version ? ReadElement(whole, version->End()) : std::nullopt;
-            if (!name || name->tag != 0x04)
-            {
-                open = SendAll(server, whole);
-                continue;
-            }
-            const std::string typed = whole.substr(name->contents, name->length);
-            {
-                std::lock_guard lock(m_mutex);
-                m_bindNames.push_back(typed);
-            }
-            const std::string mapped = Map(typed);
-            const Bytes idBytes = whole.substr(message->contents, id->End() - message->contents);
-            if (mapped.empty())
-            {
-                // BindResponse: [APPLICATION 1] { resultCode, matchedDN, diagnosticMessage }.
-                Bytes response =
-                    Encode(0x0A, Bytes(1, 49)) + Encode(0x04, "") + Encode(0x04, kRefusal);
-                open = SendAll(client, Encode(0x30, idBytes + Encode(0x61, response)));
-                continue;
-            }
-            Bytes opContents = whole.substr(op->contents, version->End() - op->contents) +
-                               Encode(0x04, mapped) +
-                               whole.substr(name->End(), op->End() - name->End());
-            Bytes rest = whole.substr(op->End(), message->End() - op->End()); // controls
-            open = SendAll(server, Encode(0x30, idBytes + Encode(0x60, opContents) + rest));
+            // BindResponse: [APPLICATION 1] { resultCode, matchedDN, diagnosticMessage }.
+            Bytes response = Encode(0x0A, Bytes(1, 49)) + Encode(0x04, "") + Encode(0x04, kRefusal);
+            open =
+                LoopbackRelay::SendAll(link.client, Encode(0x30, idBytes + Encode(0x61, response)));
+            continue;
         }
+        Bytes opContents = whole.substr(op->contents, version->End() - op->contents) +
+                           Encode(0x04, mapped) +
+                           whole.substr(name->End(), op->End() - name->End());
+        Bytes rest = whole.substr(op->End(), message->End() - op->End()); // controls
+        open = LoopbackRelay::SendAll(link.server,
+                                      Encode(0x30, idBytes + Encode(0x60, opContents) + rest));
     }
-    ::close(server);
-    ::close(client);
+    return open;
 }
 
 } // namespace qmtest

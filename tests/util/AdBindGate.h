@@ -1,9 +1,10 @@
 #pragma once
 
-#include <atomic>
+#include "tests/util/LoopbackRelay.h"
+
 #include <mutex>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <vector>
 
 namespace qmtest
@@ -18,32 +19,27 @@ class AdBindGate final
 {
 public:
     AdBindGate(int slapdPort, std::string netbios, std::string dnsDomain, std::string suffix);
-    ~AdBindGate();
     AdBindGate(const AdBindGate&) = delete;
     AdBindGate& operator=(const AdBindGate&) = delete;
 
-    [[nodiscard]] int Port() const { return m_port; } // 0 when it could not listen
+    [[nodiscard]] int Port() const { return m_relay.Port(); } // 0 when it could not listen
     // The names of the simple binds it received, as sent, in order.
     [[nodiscard]] std::vector<std::string> BindNames() const;
     void ClearBindNames();
 
 private:
-    void Accept();
-    void Relay(int client);
+    // Passes on the client's whole LDAP messages, a simple bind's name mapped or refused.
+    bool FromClient(LoopbackRelay::Link& link, std::string_view data);
     // The name the server is to see, or empty when AD would refuse it.
     std::string Map(const std::string& name) const;
 
-    int m_slapdPort;
     std::string m_netbios;
     std::string m_dnsDomain;
     std::string m_suffix;
-    int m_listen = -1;
-    int m_wake[2] = {-1, -1};
-    int m_port = 0;
-    std::thread m_acceptor;
     mutable std::mutex m_mutex;
-    std::vector<std::thread> m_relays;
     std::vector<std::string> m_bindNames;
+    // Last: its threads end before what they use goes.
+    LoopbackRelay m_relay;
 };
 
 } // namespace qmtest

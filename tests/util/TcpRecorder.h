@@ -1,9 +1,10 @@
 #pragma once
 
+#include "tests/util/LoopbackRelay.h"
+
 #include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
+#include <string_view>
 
 namespace qmtest
 {
@@ -14,27 +15,22 @@ class TcpRecorder final
 {
 public:
     explicit TcpRecorder(int serverPort);
-    ~TcpRecorder();
     TcpRecorder(const TcpRecorder&) = delete;
     TcpRecorder& operator=(const TcpRecorder&) = delete;
 
-    [[nodiscard]] int Port() const { return m_port; } // 0 when it could not listen
+    [[nodiscard]] int Port() const { return m_relay.Port(); } // 0 when it could not listen
     // Everything relayed so far, in both directions, in the order it arrived.
     [[nodiscard]] std::string Captured() const;
     void Clear();
 
 private:
-    void Accept();
-    void Relay(int client);
+    // Keeps the bytes, then passes them on to fd.
+    bool Record(int fd, std::string_view data);
 
-    int m_serverPort;
-    int m_listen = -1;
-    int m_wake[2] = {-1, -1};
-    int m_port = 0;
-    std::thread m_acceptor;
     mutable std::mutex m_mutex;
-    std::vector<std::thread> m_relays;
     std::string m_captured;
+    // Last: its threads end before what they record into goes.
+    LoopbackRelay m_relay;
 };
 
 } // namespace qmtest
