@@ -1,5 +1,6 @@
 #include "tests/util/KdcServer.h"
 
+#include "tests/util/FixtureScript.h"
 #include "tests/util/SlapdServer.h"
 
 #include <csignal>
@@ -15,22 +16,6 @@ constexpr int kInitTimeoutMs = 60000;
 constexpr int kStartTimeoutMs = 30000;
 constexpr int kStopTimeoutMs = 30000;
 constexpr int kKadminTimeoutMs = 30000;
-
-int ReadNumber(const std::string& path)
-{
-    std::ifstream in(path);
-    int value = 0;
-    if (!(in >> value))
-        return 0;
-    return value;
-}
-
-std::string Trimmed(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
 
 // kadmin's own quoting: double quotes around, a double quote inside doubled.
 std::string Quoted(const std::string& value)
@@ -77,14 +62,10 @@ std::vector<std::string> KdcServer::ClientEnvironment() const
 
 bool KdcServer::RunScript(const std::vector<std::string>& args, int timeoutMs)
 {
-    std::vector<std::string> argv{KdcFixtureScript()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ProcessOptions options;
-    options.timeout = std::chrono::milliseconds(timeoutMs);
-    ProcessResult result = RunProcess(argv, options);
-    if (result.Succeeded())
+    std::string error = RunFixtureScript(KdcFixtureScript(), args, {}, timeoutMs);
+    if (error.empty())
         return true;
-    m_lastError = "kdc-instance " + args.front() + ": " + Trimmed(result.Describe());
+    m_lastError = error;
     return false;
 }
 
@@ -132,8 +113,8 @@ bool KdcServer::StartInstance(const std::vector<std::string>& extraArgs)
     args.insert(args.end(), extraArgs.begin(), extraArgs.end());
     if (!RunScript(args, kStartTimeoutMs))
         return false;
-    m_port = ReadNumber(Dir() + "/port");
-    m_pid = ReadNumber(Dir() + "/pid");
+    m_port = ReadNumberFile(Dir() + "/port");
+    m_pid = ReadNumberFile(Dir() + "/pid");
     if (m_port > 0 && m_pid > 0)
         return true;
     m_lastError = "kdc-instance start left incomplete files in " + Dir();

@@ -1,5 +1,6 @@
 #include "tests/util/SlapdServer.h"
 
+#include "tests/util/FixtureScript.h"
 #include "tests/util/ProcessRunner.h"
 #include "tests/util/TempDir.h"
 
@@ -23,22 +24,6 @@ constexpr int kStartTimeoutMs = 30000;
 constexpr int kStopTimeoutMs = 30000;
 constexpr auto kSignalWait = std::chrono::seconds(5);
 constexpr auto kBindResultWait = std::chrono::seconds(2);
-
-int ReadNumber(const std::string& path)
-{
-    std::ifstream in(path);
-    int value = 0;
-    if (!(in >> value))
-        return 0;
-    return value;
-}
-
-std::string Trimmed(std::string text)
-{
-    while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
-        text.pop_back();
-    return text;
-}
 
 // The state letter of /proc/<pid>/stat; '\0' when there is no such process.
 char ProcessState(int pid)
@@ -151,15 +136,10 @@ std::vector<std::string> SlapdServer::ClientEnvironment() const
 bool SlapdServer::RunScript(const std::vector<std::string>& args, const std::string& input,
                             int timeoutMs)
 {
-    std::vector<std::string> argv{FixtureScript()};
-    argv.insert(argv.end(), args.begin(), args.end());
-    ProcessOptions options;
-    options.input = input;
-    options.timeout = std::chrono::milliseconds(timeoutMs);
-    ProcessResult result = RunProcess(argv, options);
-    if (result.Succeeded())
+    std::string error = RunFixtureScript(FixtureScript(), args, input, timeoutMs);
+    if (error.empty())
         return true;
-    m_lastError = "slapd-instance " + args.front() + ": " + Trimmed(result.Describe());
+    m_lastError = error;
     return false;
 }
 
@@ -252,9 +232,9 @@ bool SlapdServer::StartInstance(const std::vector<std::string>& extraArgs)
 bool SlapdServer::ReadRuntimeFiles()
 {
     const std::string dir = Dir();
-    m_port = ReadNumber(dir + "/port");
-    m_ldapsPort = ReadNumber(dir + "/ldaps_port");
-    m_pid = ReadNumber(dir + "/pid");
+    m_port = ReadNumberFile(dir + "/port");
+    m_ldapsPort = ReadNumberFile(dir + "/ldaps_port");
+    m_pid = ReadNumberFile(dir + "/pid");
     m_rootPassword = ReadWholeFile(dir + "/rootpw");
     if (m_port > 0 && m_ldapsPort > 0 && m_pid > 0 && !m_rootPassword.empty())
         return true;
@@ -320,7 +300,7 @@ bool SlapdServer::Modify(const std::string& ldif)
     options.input = ldif;
     options.environment = ClientEnvironment();
     // Written by the script for instances that may refuse simple binds.
-    const std::string ldapi = Trimmed(ReadWholeFile(Dir() + "/ldapi"));
+    const std::string ldapi = TrimmedEnd(ReadWholeFile(Dir() + "/ldapi"));
     ProcessResult result =
         ldapi.empty()
             ? RunProcess({"ldapmodify", "-x", "-a", "-ZZ", "-H", LdapUri(), "-D", RootDn(), "-y",
@@ -329,7 +309,7 @@ bool SlapdServer::Modify(const std::string& ldif)
             : RunProcess({"ldapmodify", "-Y", "EXTERNAL", "-Q", "-a", "-H", ldapi}, options);
     if (result.Succeeded())
         return true;
-    m_lastError = "ldapmodify: " + Trimmed(result.Describe());
+    m_lastError = "ldapmodify: " + TrimmedEnd(result.Describe());
     return false;
 }
 
