@@ -1,5 +1,6 @@
 #include "platform/ads/AdsPath.h"
 
+#include "platform/ads/HostPort.h"
 #include "platform/base/CString.h"
 
 #include <algorithm>
@@ -35,30 +36,22 @@ std::optional<AdsPath> ParseAdsPath(std::u16string_view path)
     }
     std::string rest = ToUtf8(path.substr(prefix.size()));
     size_t slash = rest.find('/');
-    std::string authority = rest.substr(0, slash);
+    const std::string authority = rest.substr(0, slash);
     AdsPath out;
     if (slash != std::string::npos)
         out.dn = rest.substr(slash + 1);
 
-    size_t colon = authority.rfind(':');
-    if (colon != std::string::npos)
-    {
-        std::string port = authority.substr(colon + 1);
-        if (port.empty() || port.size() > 5 ||
-            !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return std::nullopt;
-        int p = std::stoi(port);
-        if (p < 1 || p > 65535)
-            return std::nullopt;
-        out.port = p;
-        authority.resize(colon);
-    }
-    // A name with '=' is a serverless DN path, which needs a domain locator we do not offer here.
-    if (authority.empty() || authority.size() > 253 ||
-        !std::all_of(authority.begin(), authority.end(), IsHostChar) || authority.front() == '.' ||
-        authority.front() == '-')
+    // The server is a DNS or NetBIOS name: no brackets, no IPv6 address.
+    std::optional<HostPort> server = ParseHostPort(authority);
+    if (!server || server->bracketed)
         return std::nullopt;
-    out.server = std::move(authority);
+    // A name with '=' is a serverless DN path, which needs a domain locator we do not offer here.
+    const std::string& host = server->host;
+    if (host.size() > 253 || !std::all_of(host.begin(), host.end(), IsHostChar) ||
+        host.front() == '.' || host.front() == '-')
+        return std::nullopt;
+    out.server = std::move(server->host);
+    out.port = server->port;
     return out;
 }
 

@@ -176,19 +176,22 @@ HRESULT DirectorySearch::GetFirstRow(ADS_SEARCH_HANDLE h)
         return E_ADS_INVALID_HANDLE;
     if (s->pager->EntriesDelivered() > 0 || s->onRow)
     {
-        // Back to the start: ask the server again rather than keep every row in memory.
-        try
-        {
-            s->row.Clear();
-            s->pager.reset();
-            s->pager = std::make_unique<PagedSearch>(m_connection->Handle(), s->request);
-        }
-        catch (...)
-        {
-            return E_OUTOFMEMORY;
-        }
+        // Back to the start: ask the server again rather than keep every row in memory. The
+        // new pager is made before the old one goes, so a failure leaves the search as it was.
+        HRESULT hr = winplat::Guarded(
+            "DirectorySearch::GetFirstRow",
+            [&]() -> HRESULT
+            {
+                auto pager = std::make_unique<PagedSearch>(m_connection->Handle(), s->request);
+                s->row.Clear();
+                s->pager = std::move(pager);
+                return S_OK;
+            },
+            kDirectoryGuard);
+        if (FAILED(hr))
+            return hr;
         s->onRow = false;
-        HRESULT hr = s->pager->Start();
+        hr = s->pager->Start();
         if (FAILED(hr))
             return hr;
     }
@@ -229,28 +232,30 @@ HRESULT DirectorySearch::GetColumn(ADS_SEARCH_HANDLE h, LPWSTR name, PADS_SEARCH
     std::memset(column, 0, sizeof *column);
     if (!s->onRow || !s->pager->Entry())
         return E_ADS_COLUMN_NOT_SET;
-    try
-    {
-        if (!s->row.IsLoaded())
-            s->row.Load(m_connection->Handle(), s->pager->Entry());
-        std::string wanted = ToUtf8(std::u16string_view(name));
-        berval** vals = s->row.Find(wanted);
-        if (!vals || !vals[0])
-            return E_ADS_COLUMN_NOT_SET;
-        std::vector<std::string> raw;
-        for (berval** v = vals; *v; ++v)
-            raw.emplace_back((*v)->bv_val, (*v)->bv_len);
+    const HRESULT hr = winplat::Guarded(
+        "DirectorySearch::GetColumn",
+        [&]() -> HRESULT
+        {
+            if (!s->row.IsLoaded())
+                s->row.Load(m_connection->Handle(), s->pager->Entry());
+            std::string wanted = ToUtf8(std::u16string_view(name));
+            berval** vals = s->row.Find(wanted);
+            if (!vals || !vals[0])
+                return E_ADS_COLUMN_NOT_SET;
+            std::vector<std::string> raw;
+            for (berval** v = vals; *v; ++v)
+                raw.emplace_back((*v)->bv_val, (*v)->bv_len);
 
-        SearchColumn::HandOut(
-            std::make_unique<SearchColumn>(std::u16string(name), ColumnType(wanted, raw), raw),
-            column);
-        return S_OK;
-    }
-    catch (...)
-    {
+            SearchColumn::HandOut(
+                std::make_unique<SearchColumn>(std::u16string(name), ColumnType(wanted, raw), raw),
+                column);
+            return S_OK;
+        },
+        kDirectoryGuard);
+    // A call that fails hands out nothing.
+    if (FAILED(hr))
         std::memset(column, 0, sizeof *column);
-        return E_OUTOFMEMORY;
-    }
+    return hr;
 }
 
 HRESULT DirectorySearch::FreeColumn(PADS_SEARCH_COLUMN column)

@@ -1,5 +1,7 @@
 #include "platform/ads/DnsSrvQuery.h"
 
+#include "platform/ads/HostPort.h"
+
 #include <algorithm>
 #include <arpa/inet.h>
 #include <arpa/nameser.h>
@@ -306,46 +308,13 @@ RawReply AskServer(const DnsServer& server, const std::string& name, int type,
 
 std::optional<DnsServer> ParseDnsServer(std::string_view text)
 {
-    DnsServer server;
-    std::string_view host = text;
-    std::string_view port;
-    if (!text.empty() && text.front() == '[')
-    {
-        size_t close = text.find(']');
-        if (close == std::string_view::npos)
-            return std::nullopt;
-        host = text.substr(1, close - 1);
-        std::string_view rest = text.substr(close + 1);
-        if (!rest.empty())
-        {
-            if (rest.front() != ':')
-                return std::nullopt;
-            port = rest.substr(1);
-            if (port.empty())
-                return std::nullopt;
-        }
-    }
-    else if (std::count(text.begin(), text.end(), ':') == 1)
-    {
-        size_t colon = text.find(':');
-        host = text.substr(0, colon);
-        port = text.substr(colon + 1);
-        if (port.empty())
-            return std::nullopt;
-    }
-    if (host.empty() || host.find_first_of(" \t") != std::string_view::npos)
+    // "127.0.0.1:" is a slip, not the default port.
+    std::optional<HostPort> parsed = ParseHostPort(text, EmptyPort::Rejected);
+    if (!parsed || parsed->host.find_first_of(" \t") != std::string::npos)
         return std::nullopt;
-    if (!port.empty())
-    {
-        if (port.size() > 5 ||
-            !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            return std::nullopt;
-        int value = std::stoi(std::string(port));
-        if (value < 1 || value > 65535)
-            return std::nullopt;
-        server.port = static_cast<std::uint16_t>(value);
-    }
-    server.host = std::string(host);
+    DnsServer server;
+    server.host = std::move(parsed->host);
+    server.port = static_cast<std::uint16_t>(parsed->PortOr(server.port));
     return server;
 }
 

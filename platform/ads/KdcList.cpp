@@ -3,6 +3,7 @@
 #include "platform/ads/DnsSrvQuery.h"
 #include "platform/ads/DnsSrvRecord.h"
 #include "platform/ads/HostConnect.h"
+#include "platform/ads/HostPort.h"
 #include "platform/base/Diagnostics.h"
 
 #include <algorithm>
@@ -17,52 +18,14 @@ namespace
 
 constexpr int kKerberosPort = 88;
 
-struct HostPort
+// A kdc line: host[:port] with blanks around it; "host:" takes the default port.
+std::optional<HostPort> ParseKdc(std::string_view text)
 {
-    std::string host;
-    int port = kKerberosPort;
-};
-
-std::optional<HostPort> ParseHostPort(std::string text)
-{
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.pop_back();
-    text.erase(0, std::min(text.size(), text.find_first_not_of(" \t")));
-    HostPort out;
-    std::string portText;
-    if (!text.empty() && text.front() == '[')
-    {
-        const size_t close = text.find(']');
-        if (close == std::string::npos)
-            return std::nullopt;
-        if (close + 1 < text.size())
-        {
-            if (text[close + 1] != ':')
-                return std::nullopt;
-            portText = text.substr(close + 2);
-        }
-        out.host = text.substr(1, close - 1);
-    }
-    else if (std::count(text.begin(), text.end(), ':') == 1)
-    {
-        const size_t colon = text.find(':');
-        out.host = text.substr(0, colon);
-        portText = text.substr(colon + 1);
-    }
-    else
-    {
-        out.host = text;
-    }
-    if (!portText.empty())
-    {
-        if (portText.size() > 5 || !std::all_of(portText.begin(), portText.end(),
-                                                [](char c) { return c >= '0' && c <= '9'; }))
-            return std::nullopt;
-        out.port = std::stoi(portText);
-    }
-    if (out.host.empty() || out.port < 1 || out.port > 65535)
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
         return std::nullopt;
-    return out;
+    text = text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    return ParseHostPort(text, EmptyPort::MeansNone);
 }
 
 std::string KdcAddress(const SocketAddress& address, int port)
@@ -73,19 +36,19 @@ std::string KdcAddress(const SocketAddress& address, int port)
 }
 
 // Adds the addresses of host:port; false, with the reason, when it has none.
-bool AddAddresses(const HostPort& kdc, const std::string& dnsServer,
+bool AddAddresses(const std::string& host, int port, const std::string& dnsServer,
                   std::chrono::milliseconds timeLimit, std::vector<std::string>& out,
                   std::string& problem)
 {
-    HostAddresses found = FindHostAddresses(kdc.host, kdc.port, dnsServer, timeLimit);
+    HostAddresses found = FindHostAddresses(host, port, dnsServer, timeLimit);
     if (found.addresses.empty())
     {
-        problem = kdc.host + ": " + found.problem;
+        problem = host + ": " + found.problem;
         return false;
     }
     for (const SocketAddress& address : found.addresses)
     {
-        std::string text = KdcAddress(address, kdc.port);
+        std::string text = KdcAddress(address, port);
         if (std::find(out.begin(), out.end(), text) == out.end())
             out.push_back(std::move(text));
     }
@@ -107,11 +70,12 @@ KdcList FindKdcs(const PlatformConfig& config, const std::string& dnsDomain,
         list.source = KdcList::Source::Configured;
         for (const std::string& line : lines)
         {
-            std::optional<HostPort> kdc = ParseHostPort(line);
+            const std::optional<HostPort> kdc = ParseKdc(line);
             std::string problem;
             if (!kdc)
                 problem = "kdc = \"" + line + "\" is not host or host:port";
-            else if (AddAddresses(*kdc, dnsServer, timeLimit, list.addresses, problem))
+            else if (AddAddresses(kdc->host, kdc->PortOr(kKerberosPort), dnsServer, timeLimit,
+                                  list.addresses, problem))
                 continue;
             Diagnose("directory", "Kerberos", problem);
             list.problem = problem;
@@ -146,7 +110,7 @@ KdcList FindKdcs(const PlatformConfig& config, const std::string& dnsDomain,
         if (!IsDnsName(record.target) || record.port == 0)
             continue;
         offered = true;
-        AddAddresses({CanonicalDnsName(record.target), record.port}, dnsServer, timeLimit,
+        AddAddresses(CanonicalDnsName(record.target), record.port, dnsServer, timeLimit,
                      list.addresses, problem);
     }
     if (offered)

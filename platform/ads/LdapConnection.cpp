@@ -138,82 +138,87 @@ HRESULT LdapConnection::Open(const LdapEndpoint& ep, Protection protection) noex
     Close();
     IgnoreBrokenPipes();
     m_timeoutSeconds = ep.timeoutSeconds;
-    try
-    {
-        std::string uri = ep.Uri();
-        if (protection == Protection::SaslLayer)
+    const HRESULT hr = winplat::Guarded(
+        "LdapConnection::Open",
+        [&]() -> HRESULT
         {
-            const std::string& name = ep.serviceHost.empty() ? ep.host : ep.serviceHost;
-            uri = std::string(ep.ldaps ? "ldaps://" : "ldap://") +
-                  (name.find(':') != std::string::npos ? "[" + name + "]" : name) + ":" +
-                  std::to_string(ep.port);
-        }
-        const std::chrono::seconds limit(m_timeoutSeconds);
-        const std::string within = "no answer within " + std::to_string(m_timeoutSeconds) + " s";
+            std::string uri = ep.Uri();
+            if (protection == Protection::SaslLayer)
+            {
+                const std::string& name = ep.serviceHost.empty() ? ep.host : ep.serviceHost;
+                uri = std::string(ep.ldaps ? "ldaps://" : "ldap://") +
+                      (name.find(':') != std::string::npos ? "[" + name + "]" : name) + ":" +
+                      std::to_string(ep.port);
+            }
+            const std::chrono::seconds limit(m_timeoutSeconds);
+            const std::string within =
+                "no answer within " + std::to_string(m_timeoutSeconds) + " s";
 
-        // The layer connects itself, so that the host is found where the configuration says
-        // and a failure can be named; libldap takes the socket over.
-        // A name lookup gives up within a few seconds, as the controller lookup does.
-        HostAddresses found =
-            FindHostAddresses(ep.host, ep.port, ep.dnsServer,
-                              std::min<std::chrono::milliseconds>(limit, std::chrono::seconds(4)));
-        if (found.addresses.empty())
-        {
-            ReportDirectoryProblem("connect", uri + ": " + found.problem);
-            return HRESULT_FROM_WIN32(ERROR_DS_SERVER_DOWN);
-        }
-        TcpConnection tcp = ConnectTcp(found.addresses, limit);
-        if (tcp.fd < 0)
-        {
-            ReportDirectoryProblem("connect", uri + ": " + tcp.problem);
-            return HRESULT_FROM_WIN32(ERROR_DS_SERVER_DOWN);
-        }
-        m_ld = OpenOverSocket(tcp.fd, uri, ep, LDAP_OPT_X_TLS_DEMAND);
-        if (!m_ld)
-        {
-            ReportDirectoryProblem("connect", uri + ": the LDAP library refused the connection");
-            return HRESULT_FROM_WIN32(ERROR_DS_SERVER_DOWN);
-        }
-        if (!ep.ldaps && (ep.cleartextAllowed || protection == Protection::SaslLayer))
-            return S_OK;
+            // The layer connects itself, so that the host is found where the configuration says
+            // and a failure can be named; libldap takes the socket over.
+            // A name lookup gives up within a few seconds, as the controller lookup does.
+            HostAddresses found = FindHostAddresses(
+                ep.host, ep.port, ep.dnsServer,
+                std::min<std::chrono::milliseconds>(limit, std::chrono::seconds(4)));
+            if (found.addresses.empty())
+            {
+                ReportDirectoryProblem("connect", uri + ": " + found.problem);
+                return HRESULT_FROM_WIN32(ERROR_DS_SERVER_DOWN);
+            }
+            TcpConnection tcp = ConnectTcp(found.addresses, limit);
+            if (tcp.fd < 0)
+            {
+                ReportDirectoryProblem("connect", uri + ": " + tcp.problem);
+                return HRESULT_FROM_WIN32(ERROR_DS_SERVER_DOWN);
+            }
+            m_ld = OpenOverSocket(tcp.fd, uri, ep, LDAP_OPT_X_TLS_DEMAND);
+            if (!m_ld)
+            {
+                ReportDirectoryProblem("connect",
+                                       uri + ": the LDAP library refused the connection");
+                return HRESULT_FROM_WIN32(ERROR_DS_SERVER_DOWN);
+            }
+            if (!ep.ldaps && (ep.cleartextAllowed || protection == Protection::SaslLayer))
+                return S_OK;
 
-        const auto started = std::chrono::steady_clock::now();
-        int rc = StartProtection(m_ld, ep.ldaps);
-        if (rc == LDAP_SUCCESS)
-        {
-            m_protected = true;
-            m_tls = true;
-            return S_OK;
-        }
-        const std::string diagnostic = Diagnostic(m_ld);
-        Close();
-        const char* call = ep.ldaps ? "TLS" : "StartTLS";
-        if (rc == LDAP_TIMEOUT || std::chrono::steady_clock::now() - started >= limit)
-        {
-            ReportDirectoryProblem(call, uri + ": " + within);
-            return HResultFromLdap(LDAP_TIMEOUT);
-        }
-        if (!ep.ldaps && rc == LDAP_SERVER_DOWN)
-        {
-            ReportDirectoryProblem(call, uri + ": the server closed the connection");
-            return HRESULT_FROM_WIN32(ERROR_DS_SERVER_DOWN);
-        }
-        if (!ep.ldaps && rc > 0)
-        {
-            // An LDAP result: the server itself said no.
-            ReportDirectoryProblem(
-                call, uri + ": the server refused StartTLS: " + ldap_err2string(rc) + " (" +
-                          std::to_string(rc) + ")" + (diagnostic.empty() ? "" : ": " + diagnostic));
+            const auto started = std::chrono::steady_clock::now();
+            int rc = StartProtection(m_ld, ep.ldaps);
+            if (rc == LDAP_SUCCESS)
+            {
+                m_protected = true;
+                m_tls = true;
+                return S_OK;
+            }
+            const std::string diagnostic = Diagnostic(m_ld);
+            Close();
+            const char* call = ep.ldaps ? "TLS" : "StartTLS";
+            if (rc == LDAP_TIMEOUT || std::chrono::steady_clock::now() - started >= limit)
+            {
+                ReportDirectoryProblem(call, uri + ": " + within);
+                return HResultFromLdap(LDAP_TIMEOUT);
+            }
+            if (!ep.ldaps && rc == LDAP_SERVER_DOWN)
+            {
+                ReportDirectoryProblem(call, uri + ": the server closed the connection");
+                return HRESULT_FROM_WIN32(ERROR_DS_SERVER_DOWN);
+            }
+            if (!ep.ldaps && rc > 0)
+            {
+                // An LDAP result: the server itself said no.
+                ReportDirectoryProblem(
+                    call, uri + ": the server refused StartTLS: " + ldap_err2string(rc) + " (" +
+                              std::to_string(rc) + ")" +
+                              (diagnostic.empty() ? "" : ": " + diagnostic));
+                return HRESULT_FROM_WIN32(ERROR_DS_STRONG_AUTH_REQUIRED);
+            }
+            ReportDirectoryProblem("TLS", uri + ": " + DiagnoseTlsFailure(ep, tcp.address));
             return HRESULT_FROM_WIN32(ERROR_DS_STRONG_AUTH_REQUIRED);
-        }
-        ReportDirectoryProblem("TLS", uri + ": " + DiagnoseTlsFailure(ep, tcp.address));
-        return HRESULT_FROM_WIN32(ERROR_DS_STRONG_AUTH_REQUIRED);
-    }
-    catch (...)
-    {
+        },
+        kDirectoryGuard);
+    // Whatever failed, no half-made connection is kept.
+    if (FAILED(hr))
         Close();
-        return E_OUTOFMEMORY;
-    }
+    return hr;
 }
 
 HRESULT LdapConnection::ReadRootDse(RootDse& out) noexcept
@@ -277,58 +282,57 @@ HRESULT LdapConnection::GssapiBind(const std::string& ticketCache) noexcept
 {
     if (!m_ld)
         return E_UNEXPECTED;
-    try
-    {
-        // The ticket is for the name the connection was opened with, not for whatever a
-        // reverse lookup of the address says.
-        ldap_set_option(m_ld, LDAP_OPT_X_SASL_NOCANON, LDAP_OPT_ON);
-        char props[16];
-        std::snprintf(props, sizeof props, m_tls ? "maxssf=0" : "minssf=%u",
-                      static_cast<unsigned>(kMinimumSsf));
-        if (ldap_set_option(m_ld, LDAP_OPT_X_SASL_SECPROPS, props) != LDAP_OPT_SUCCESS)
+    return winplat::Guarded(
+        "LdapConnection::GssapiBind",
+        [&]() -> HRESULT
         {
-            ReportDirectoryProblem("Kerberos bind", "the SASL library refused its settings");
-            return HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
-        }
-        int rc = LDAP_LOCAL_ERROR;
-        {
-            GssCacheScope scope(ticketCache);
-            if (!scope.IsSet())
+            // The ticket is for the name the connection was opened with, not for whatever a
+            // reverse lookup of the address says.
+            ldap_set_option(m_ld, LDAP_OPT_X_SASL_NOCANON, LDAP_OPT_ON);
+            char props[16];
+            std::snprintf(props, sizeof props, m_tls ? "maxssf=0" : "minssf=%u",
+                          static_cast<unsigned>(kMinimumSsf));
+            if (ldap_set_option(m_ld, LDAP_OPT_X_SASL_SECPROPS, props) != LDAP_OPT_SUCCESS)
             {
-                ReportDirectoryProblem("Kerberos bind", "the GSS-API did not take the tickets");
+                ReportDirectoryProblem("Kerberos bind", "the SASL library refused its settings");
                 return HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
             }
-            rc = ldap_sasl_interactive_bind_s(m_ld, nullptr, "GSSAPI", nullptr, nullptr,
-                                              LDAP_SASL_QUIET, AnswerNothing, nullptr);
-        }
-        if (rc != LDAP_SUCCESS)
-        {
-            ReportLdapFailure("Kerberos bind", rc, Diagnostic(m_ld));
-            if (rc == LDAP_SERVER_DOWN || rc == LDAP_TIMEOUT)
-                return HResultFromLdap(rc);
-            return rc == LDAP_STRONG_AUTH_REQUIRED ? HResultFromLdap(rc)
-                                                   : HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
-        }
-        if (!m_tls)
-        {
-            ber_len_t ssf = 0;
-            if (ldap_get_option(m_ld, LDAP_OPT_X_SASL_SSF, &ssf) != LDAP_OPT_SUCCESS ||
-                ssf < kMinimumSsf)
+            int rc = LDAP_LOCAL_ERROR;
             {
-                ReportDirectoryProblem("Kerberos bind",
-                                       "the server gave the connection no confidentiality (SSF " +
-                                           std::to_string(ssf) + ")");
-                Close();
-                return HRESULT_FROM_WIN32(ERROR_DS_STRONG_AUTH_REQUIRED);
+                GssCacheScope scope(ticketCache);
+                if (!scope.IsSet())
+                {
+                    ReportDirectoryProblem("Kerberos bind", "the GSS-API did not take the tickets");
+                    return HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
+                }
+                rc = ldap_sasl_interactive_bind_s(m_ld, nullptr, "GSSAPI", nullptr, nullptr,
+                                                  LDAP_SASL_QUIET, AnswerNothing, nullptr);
             }
-        }
-        m_protected = true;
-        return S_OK;
-    }
-    catch (...)
-    {
-        return E_OUTOFMEMORY;
-    }
+            if (rc != LDAP_SUCCESS)
+            {
+                ReportLdapFailure("Kerberos bind", rc, Diagnostic(m_ld));
+                if (rc == LDAP_SERVER_DOWN || rc == LDAP_TIMEOUT)
+                    return HResultFromLdap(rc);
+                return rc == LDAP_STRONG_AUTH_REQUIRED ? HResultFromLdap(rc)
+                                                       : HRESULT_FROM_WIN32(ERROR_LOGON_FAILURE);
+            }
+            if (!m_tls)
+            {
+                ber_len_t ssf = 0;
+                if (ldap_get_option(m_ld, LDAP_OPT_X_SASL_SSF, &ssf) != LDAP_OPT_SUCCESS ||
+                    ssf < kMinimumSsf)
+                {
+                    ReportDirectoryProblem(
+                        "Kerberos bind", "the server gave the connection no confidentiality (SSF " +
+                                             std::to_string(ssf) + ")");
+                    Close();
+                    return HRESULT_FROM_WIN32(ERROR_DS_STRONG_AUTH_REQUIRED);
+                }
+            }
+            m_protected = true;
+            return S_OK;
+        },
+        kDirectoryGuard);
 }
 
 HRESULT LdapConnection::FindAccountDn(const std::string& base, const std::string& account,

@@ -1,6 +1,7 @@
 #include "platform/ads/LdapEndpoint.h"
 
-#include <algorithm>
+#include "platform/ads/HostPort.h"
+
 #include <arpa/inet.h>
 
 namespace winplat::ads
@@ -82,37 +83,12 @@ std::optional<LdapEndpoint> ResolveEndpoint(const AdsPath& path, const PlatformC
         }
         while (!target.empty() && target.back() == '/')
             target.pop_back();
-        ep.port = ep.ldaps ? 636 : 389;
-        std::string portText;
-        if (!target.empty() && target.front() == '[')
-        {
-            size_t close = target.find(']');
-            if (close == std::string::npos)
-                return std::nullopt;
-            if (close + 1 < target.size())
-            {
-                if (target[close + 1] != ':')
-                    return std::nullopt;
-                portText = target.substr(close + 2);
-            }
-            target = target.substr(1, close - 1);
-        }
-        else if (std::count(target.begin(), target.end(), ':') == 1)
-        {
-            size_t colon = target.find(':');
-            portText = target.substr(colon + 1);
-            target.resize(colon);
-        }
-        if (!portText.empty())
-        {
-            if (portText.size() > 5 || !std::all_of(portText.begin(), portText.end(),
-                                                    [](char c) { return c >= '0' && c <= '9'; }))
-                return std::nullopt;
-            ep.port = std::stoi(portText);
-        }
-        if (target.empty() || ep.port < 1 || ep.port > 65535)
+        // "127.0.0.1:" names no port, as the bare address would.
+        const std::optional<HostPort> mappedTo = ParseHostPort(target, EmptyPort::MeansNone);
+        if (!mappedTo)
             return std::nullopt;
-        ep.host = target;
+        ep.host = mappedTo->host;
+        ep.port = mappedTo->PortOr(ep.ldaps ? 636 : 389);
         mapped = true;
         break;
     }

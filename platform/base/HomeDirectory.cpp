@@ -1,5 +1,7 @@
 #include "platform/base/HomeDirectory.h"
 
+#include "platform/base/XdgFolders.h"
+
 #include <cstdlib>
 #include <vector>
 
@@ -8,17 +10,6 @@
 
 namespace winplat
 {
-
-namespace
-{
-std::string BaseDirectory(const char* variable, const char* underHome)
-{
-    if (const char* x = std::getenv(variable); x != nullptr && *x == '/')
-        return x;
-    const std::string home = HomeDirectory();
-    return home.empty() ? std::string() : home + underHome;
-}
-} // namespace
 
 std::string HomeDirectory()
 {
@@ -36,12 +27,12 @@ std::string HomeDirectory()
 
 std::string ConfigHome()
 {
-    return BaseDirectory("XDG_CONFIG_HOME", "/.config");
+    return XdgFolders::Current().configHome;
 }
 
 std::string DataHome()
 {
-    return BaseDirectory("XDG_DATA_HOME", "/.local/share");
+    return XdgFolders::Current().dataHome;
 }
 
 } // namespace winplat

@@ -11,7 +11,8 @@ namespace winplat
 std::string HomeDirectory();
 
 // $XDG_CONFIG_HOME, else <home>/.config; $XDG_DATA_HOME, else <home>/.local/share. A relative
-// XDG value is ignored, as the XDG base directory rules ask. Empty when there is no home.
+// XDG value is ignored, as the XDG base directory rules ask (XdgFolders.h). Empty when there is
+// no home.
 std::string ConfigHome();
 std::string DataHome();
 

@@ -2,6 +2,7 @@
 
 #include "platform/base/Diagnostics.h"
 #include "platform/base/HomeDirectory.h"
+#include "platform/base/IniFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -26,6 +27,27 @@ std::string_view TrimView(std::string_view s)
         return {};
     size_t e = s.find_last_not_of(ws);
     return s.substr(b, e - b + 1);
+}
+
+// "[exchange  EXCH01]" and "[exchange EXCH01]" name the same section: the name in lower case,
+// its runs of blanks made one space.
+std::string SectionName(std::string_view header)
+{
+    std::string name;
+    bool space = false;
+    for (char c : TrimView(header))
+    {
+        if (c == ' ' || c == '\t')
+        {
+            space = true;
+            continue;
+        }
+        if (space && !name.empty())
+            name += ' ';
+        space = false;
+        name += c;
+    }
+    return ToLowerAscii(name);
 }
 
 struct CacheKey
@@ -80,41 +102,16 @@ std::string PlatformConfig::Path()
 
 PlatformConfig PlatformConfig::Parse(std::string_view text)
 {
+    constexpr IniRules rules{IniRules::Comments::HashOrSemicolon, IniRules::OpenHeader::IsALine};
+    const IniFile file = IniFile::Parse(text, rules);
     PlatformConfig cfg;
-    std::string section;
-    std::istringstream in{std::string(text)};
-    std::string raw;
-    while (std::getline(in, raw))
+    for (const IniGroup& group : file.Groups())
     {
-        std::string_view line = TrimView(raw);
-        if (line.empty() || line[0] == '#' || line[0] == ';')
-            continue;
-        if (line.front() == '[' && line.back() == ']')
-        {
-            // "[exchange  EXCH01]" and "[exchange EXCH01]" name the same section.
-            std::string name;
-            bool space = false;
-            for (char c : TrimView(line.substr(1, line.size() - 2)))
-            {
-                if (c == ' ' || c == '\t')
-                {
-                    space = true;
-                    continue;
-                }
-                if (space && !name.empty())
-                    name += ' ';
-                space = false;
-                name += c;
-            }
-            section = ToLowerAscii(name);
-            cfg.m_sections[section];
-            continue;
-        }
-        size_t eq = line.find('=');
-        if (eq == std::string_view::npos)
-            continue;
-        cfg.m_sections[section].push_back({std::string(TrimView(line.substr(0, eq))),
-                                           std::string(TrimView(line.substr(eq + 1)))});
+        // A repeated section goes on where the first left off; so do the lines before any
+        // section header and those under "[]".
+        std::vector<Entry>& entries = cfg.m_sections[group.name ? SectionName(*group.name) : ""];
+        for (const IniEntry& entry : group.entries)
+            entries.push_back({entry.key, entry.value});
     }
     return cfg;
 }

@@ -1,5 +1,7 @@
 #include "platform/win/DesktopApps.h"
 
+#include "platform/base/IniFile.h"
+#include "platform/base/XdgFolders.h"
 #include "platform/win/WebBrowser.h"
 
 #include <QMimeDatabase>
@@ -8,7 +10,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -24,38 +25,6 @@ std::string Env(const char* name, const std::string& fallback)
 {
     const char* value = std::getenv(name);
     return value != nullptr && *value != 0 ? std::string(value) : fallback;
-}
-
-std::string Home()
-{
-    return Env("HOME", "/");
-}
-
-std::vector<std::string> SplitPaths(const std::string& list)
-{
-    std::vector<std::string> dirs;
-    std::istringstream in(list);
-    std::string dir;
-    while (std::getline(in, dir, ':'))
-        if (!dir.empty())
-            dirs.push_back(dir);
-    return dirs;
-}
-
-std::vector<std::string> ConfigDirs()
-{
-    std::vector<std::string> dirs{Env("XDG_CONFIG_HOME", Home() + "/.config")};
-    for (const auto& d : SplitPaths(Env("XDG_CONFIG_DIRS", "/etc/xdg")))
-        dirs.push_back(d);
-    return dirs;
-}
-
-std::vector<std::string> DataDirs()
-{
-    std::vector<std::string> dirs{Env("XDG_DATA_HOME", Home() + "/.local/share")};
-    for (const auto& d : SplitPaths(Env("XDG_DATA_DIRS", "/usr/local/share:/usr/share")))
-        dirs.push_back(d);
-    return dirs;
 }
 
 // The desktops named by XDG_CURRENT_DESKTOP, lower case, for "$desktop-mimeapps.list".
@@ -84,9 +53,10 @@ std::vector<std::string> MimeAppsLists()
             files.push_back(dir + "/" + desktop + "-mimeapps.list");
         files.push_back(dir + "/mimeapps.list");
     };
-    for (const auto& dir : ConfigDirs())
+    const XdgFolders xdg = XdgFolders::Current();
+    for (const auto& dir : xdg.ConfigSearchPath())
         add(dir);
-    for (const auto& dir : DataDirs())
+    for (const auto& dir : xdg.DataSearchPath())
     {
         add(dir + "/applications");
         files.push_back(dir + "/applications/defaults.list"); // the older name
@@ -94,42 +64,23 @@ std::vector<std::string> MimeAppsLists()
     return files;
 }
 
+// The lists of each group by key; a repeated key or group overrides what came before.
 using Groups = std::map<std::string, std::map<std::string, std::vector<std::string>>>;
-
-std::string Trim(const std::string& s)
-{
-    const auto first = s.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
-        return {};
-    return s.substr(first, s.find_last_not_of(" \t\r") - first + 1);
-}
 
 Groups ReadMimeApps(const std::string& file)
 {
+    // ';' may start a key (a MIME type), and a line starting with '[' is always a header.
+    constexpr IniRules rules{IniRules::Comments::Hash, IniRules::OpenHeader::EndsTheGroup};
     Groups groups;
-    std::ifstream in(file);
-    std::string line;
-    std::string group;
-    while (std::getline(in, line))
+    const std::optional<IniFile> ini = IniFile::Read(file, rules);
+    if (!ini)
+        return groups;
+    for (const IniGroup& group : ini->Groups())
     {
-        line = Trim(line);
-        if (line.empty() || line[0] == '#')
+        if (!group.name)
             continue;
-        if (line[0] == '[')
-        {
-            group = line;
-            continue;
-        }
-        const auto eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        std::vector<std::string> ids;
-        std::istringstream list(line.substr(eq + 1));
-        std::string id;
-        while (std::getline(list, id, ';'))
-            if (!Trim(id).empty())
-                ids.push_back(Trim(id));
-        groups[group][Trim(line.substr(0, eq))] = ids;
+        for (const auto& [key, value] : group.entries)
+            groups[*group.name][key] = SplitIniList(value);
     }
     return groups;
 }
@@ -150,7 +101,7 @@ std::vector<DesktopEntry> EntriesDeclaring(const std::string& mimeType)
 {
     std::vector<DesktopEntry> found;
     std::set<std::string> seen; // an id in an earlier directory hides later ones
-    for (const auto& dir : DataDirs())
+    for (const auto& dir : XdgFolders::Current().DataSearchPath())
     {
         const std::filesystem::path apps = std::filesystem::path(dir) / "applications";
         std::error_code ec;
@@ -189,17 +140,17 @@ std::optional<DesktopEntry> AssociatedApplication(const std::string& mimeType)
     for (const auto& file : MimeAppsLists())
     {
         const Groups groups = ReadMimeApps(file);
-        for (const auto& id : Lookup(groups, "[Default Applications]", mimeType))
+        for (const auto& id : Lookup(groups, "Default Applications", mimeType))
         {
             if (removed.count(id) != 0)
                 continue;
             if (auto entry = FindDesktopEntry(id); entry && IsLaunchable(*entry))
                 return entry;
         }
-        for (const auto& id : Lookup(groups, "[Added Associations]", mimeType))
+        for (const auto& id : Lookup(groups, "Added Associations", mimeType))
             if (removed.count(id) == 0)
                 added.push_back(id);
-        for (const auto& id : Lookup(groups, "[Removed Associations]", mimeType))
+        for (const auto& id : Lookup(groups, "Removed Associations", mimeType))
             removed.insert(id);
     }
     for (const auto& id : added)
@@ -215,7 +166,7 @@ std::optional<DesktopEntry> FindDesktopEntry(const std::string& id)
 {
     if (id.empty() || id.find('/') != std::string::npos)
         return std::nullopt;
-    for (const auto& dir : DataDirs())
+    for (const auto& dir : XdgFolders::Current().DataSearchPath())
     {
         const std::string path = dir + "/applications/" + id;
         std::error_code ec;

@@ -2,13 +2,13 @@
 
 #include "platform/base/CString.h"
 #include "platform/base/Diagnostics.h"
+#include "platform/base/IniFile.h"
 #include "platform/win/ShellCommandLine.h"
 
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 
 namespace winplat
@@ -16,15 +16,6 @@ namespace winplat
 
 namespace
 {
-
-std::string Trim(const std::string& s)
-{
-    const auto first = s.find_first_not_of(" \t\r");
-    if (first == std::string::npos)
-        return {};
-    const auto last = s.find_last_not_of(" \t\r");
-    return s.substr(first, last - first + 1);
-}
 
 // \s, \n, \t, \r and \\ of string values.
 std::string Unescape(const std::string& value)
@@ -63,26 +54,6 @@ std::string Unescape(const std::string& value)
     return out;
 }
 
-std::vector<std::string> SplitList(const std::string& value)
-{
-    std::vector<std::string> items;
-    std::string item;
-    for (char c : value)
-    {
-        if (c == ';')
-        {
-            if (!Trim(item).empty())
-                items.push_back(Trim(item));
-            item.clear();
-        }
-        else
-            item += c;
-    }
-    if (!Trim(item).empty())
-        items.push_back(Trim(item));
-    return items;
-}
-
 bool IsExecutableFile(const std::string& path)
 {
     std::error_code ec;
@@ -93,49 +64,40 @@ bool IsExecutableFile(const std::string& path)
 
 std::optional<DesktopEntry> ReadDesktopEntry(const std::string& path, const std::string& id)
 {
-    std::ifstream in(path);
-    if (!in)
+    // ';' may start a key, and a line starting with '[' is always a header.
+    constexpr IniRules rules{IniRules::Comments::Hash, IniRules::OpenHeader::EndsTheGroup};
+    const std::optional<IniFile> file = IniFile::Read(path, rules);
+    if (!file)
         return std::nullopt;
     DesktopEntry entry;
     entry.id = id;
     entry.path = path;
-    bool inGroup = false;
     bool sawGroup = false;
-    std::string line;
-    while (std::getline(in, line))
+    for (const IniGroup& group : file->Groups())
     {
-        line = Trim(line);
-        if (line.empty() || line[0] == '#')
+        if (group.name != "Desktop Entry")
             continue;
-        if (line[0] == '[')
+        sawGroup = true;
+        // Localised keys ("Name[de]") are other keys; a repeated key overrides.
+        for (const auto& [key, value] : group.entries)
         {
-            inGroup = line == "[Desktop Entry]";
-            sawGroup = sawGroup || inGroup;
-            continue;
+            if (key == "Type")
+                entry.application = value == "Application";
+            else if (key == "Name")
+                entry.name = Unescape(value);
+            else if (key == "Icon")
+                entry.icon = Unescape(value);
+            else if (key == "Exec")
+                entry.exec = Unescape(value);
+            else if (key == "TryExec")
+                entry.tryExec = Unescape(value);
+            else if (key == "MimeType")
+                entry.mimeTypes = SplitIniList(value);
+            else if (key == "Hidden")
+                entry.hidden = value == "true";
+            else if (key == "Terminal")
+                entry.terminal = value == "true";
         }
-        if (!inGroup)
-            continue;
-        const auto eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        const std::string key = Trim(line.substr(0, eq)); // localised keys ("Name[de]") differ
-        const std::string value = Trim(line.substr(eq + 1));
-        if (key == "Type")
-            entry.application = value == "Application";
-        else if (key == "Name")
-            entry.name = Unescape(value);
-        else if (key == "Icon")
-            entry.icon = Unescape(value);
-        else if (key == "Exec")
-            entry.exec = Unescape(value);
-        else if (key == "TryExec")
-            entry.tryExec = Unescape(value);
-        else if (key == "MimeType")
-            entry.mimeTypes = SplitList(value);
-        else if (key == "Hidden")
-            entry.hidden = value == "true";
-        else if (key == "Terminal")
-            entry.terminal = value == "true";
     }
     if (!sawGroup)
         return std::nullopt;

@@ -2,6 +2,7 @@
 // never a folder shared with other users.
 #include "platform/base/HomeDirectory.h"
 #include "platform/base/PlatformConfig.h"
+#include "platform/base/XdgFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -96,6 +97,18 @@ TEST(PlatformConfigPath, NamedFileComesFirst)
 {
     ScopedEnv named("WINPLAT_CONFIG", "/etc/some.ini"), home("HOME", nullptr);
     EXPECT_EQ(winplat::PlatformConfig::Path(), "/etc/some.ini");
+}
+
+TEST(XdgFolders, CurrentReadsTheEnvironment)
+{
+    ScopedEnv home("HOME", "/h"), config("XDG_CONFIG_HOME", "relative"),
+        data("XDG_DATA_HOME", "/x/data"), configDirs("XDG_CONFIG_DIRS", "/c1:/c2"),
+        dataDirs("XDG_DATA_DIRS", nullptr);
+    const winplat::XdgFolders folders = winplat::XdgFolders::Current();
+    EXPECT_EQ(folders.configHome, "/h/.config");
+    EXPECT_EQ(folders.dataHome, "/x/data");
+    EXPECT_EQ(folders.configDirs, (std::vector<std::string>{"/c1", "/c2"}));
+    EXPECT_EQ(folders.dataDirs, (std::vector<std::string>{"/usr/local/share", "/usr/share"}));
 }
 
 } // namespace
