@@ -59,4 +59,10 @@ set(qm_deb_recommends
 )
 list(JOIN qm_deb_recommends ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS)
 
+# With Makefiles, cpack first builds the preinstall target, which depends on all: every test and
+# benchmark, one file at a time. The package needs only the program (built first by whoever packs,
+# tests/dist included), and with Ninja cpack builds nothing; so neither install nor preinstall
+# depends on all, and the install target installs what is built.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY ON)
+
 include(CPack)

@@ -31,6 +31,7 @@ STUB
     cat >"$bin/apt-get" <<STUB
 #!/bin/sh
 echo "\$1" >>"$root/apt.log"
+[ "\$1" = install ] && printf '%s\n' "\$@" >>"$root/packages.log"
 if [ -x "$root/usr/sbin/policy-rc.d" ]; then
     "$root/usr/sbin/policy-rc.d" slapd start; echo "policy \$?" >>"$root/apt.log"
 else
@@ -70,6 +71,12 @@ rc=$?
 grep -qx "install" "$root/apt.log" || fail "apt-get install was not run"
 [ "$(grep -c '^policy 101$' "$root/apt.log")" -eq 2 ] || fail "services were not held back during apt-get: $(cat "$root/apt.log")"
 [ ! -e "$root/usr/sbin/policy-rc.d" ] || fail "the script's own policy file was left behind"
+# The clang-format that tools/check-format calls is installed by that name, so that the
+# formatting verdict does not change with the distribution's default version.
+check_format=$(dirname "$script")/check-format
+clang_format=$(sed -n 's/^clang_format=\${QM_CLANG_FORMAT:-\(clang-format-[0-9]*\)}$/\1/p' "$check_format")
+[ -n "$clang_format" ] || fail "no versioned clang-format named in $check_format"
+grep -qx "$clang_format" "$root/packages.log" || fail "$clang_format is not installed by name"
 
 # 3. An install that fails: non-zero, one clear line, and the policy file handled as above.
 for kind in absent present; do
