@@ -110,6 +110,18 @@ run_check
 rc=$?
 [ $rc -eq 2 ] || fail "exit status $rc outside a git work tree, expected 2"
 
+# 5. A checkout owned by another user (a CI runner's copy) is still checked: only its list of
+#    files is read. Only root can give a folder away.
+if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
+    prepare other-owner
+    printf '%s' "$unformatted" >"$repo/src/Bad.cpp" && track src/Bad.cpp
+    chown -R nobody "$repo"
+    run_check
+    rc=$?
+    [ $rc -eq 1 ] || fail "exit status $rc in another user's checkout, expected 1: $(cat "$repo.out")"
+    grep -qxF "  src/Bad.cpp" "$repo.out" || fail "src/Bad.cpp not named: $(cat "$repo.out")"
+fi
+
 if [ $failures -ne 0 ]; then
     echo "$failures check(s) failed" >&2
     exit 1
