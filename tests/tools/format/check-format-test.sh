@@ -1,17 +1,10 @@
 #!/usr/bin/env bash
 # Runs tools/check-format in scratch git repositories that have the project's .clang-format and a
 # few files in and out of that style, tracked or not. Nothing of the real tree is checked here.
-set -uo pipefail
 script=$1
 style=$2
-scratch=$(mktemp -d)
-trap 'rm -rf -- "$scratch"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL [$case_name]: $*" >&2
-    failures=$((failures + 1))
-}
+# shellcheck source=../scratch-checks.sh
+source "$(dirname "$0")/../scratch-checks.sh"
 
 # A repository with the script, the style and one file in that style, all committed.
 prepare() {
@@ -122,8 +115,4 @@ if [ "$(id -u)" -eq 0 ] && id nobody >/dev/null 2>&1; then
     grep -qxF "  src/Bad.cpp" "$repo.out" || fail "src/Bad.cpp not named: $(cat "$repo.out")"
 fi
 
-if [ $failures -ne 0 ]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "check-format: all cases hold"
+finish "check-format: all cases hold"

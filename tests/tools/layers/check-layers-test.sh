@@ -2,16 +2,9 @@
 # Runs tools/check-layers on scratch repositories holding the program's folders: each include
 # that goes up or sideways is named and fails the check; includes downwards, within a folder and
 # of the platform layer pass. Nothing of the real tree is checked here.
-set -uo pipefail
 script=$1
-scratch=$(mktemp -d)
-trap 'rm -rf -- "$scratch"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL [$case_name]: $*" >&2
-    failures=$((failures + 1))
-}
+# shellcheck source=../scratch-checks.sh
+source "$(dirname "$0")/../scratch-checks.sh"
 
 # A repository whose folders include one another only as allowed.
 prepare() {
@@ -67,8 +60,4 @@ run_check
 rc=$?
 [ $rc -eq 0 ] || fail "exit status $rc with an untracked file, expected 0: $(cat "$repo.out")"
 
-if [ $failures -ne 0 ]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "check-layers: all cases hold"
+finish "check-layers: all cases hold"

@@ -2,16 +2,9 @@
 # Runs tools/setup-debian against a scratch root: stand-ins for id, dpkg-query, apt-get and
 # systemctl on PATH record what they were asked and whether the service policy was in force at
 # that moment. Nothing on the machine is touched.
-set -uo pipefail
 script=$1
-scratch=$(mktemp -d)
-trap 'rm -rf -- "$scratch"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL [$case_name]: $*" >&2
-    failures=$((failures + 1))
-}
+# shellcheck source=../scratch-checks.sh
+source "$(dirname "$0")/../scratch-checks.sh"
 
 # A fresh root and stand-ins. APT_FAIL=update|install makes that apt-get step fail.
 prepare() {
@@ -100,8 +93,4 @@ for kind in absent present; do
     done
 done
 
-if [ $failures -ne 0 ]; then
-    echo "$failures check(s) failed" >&2
-    exit 1
-fi
-echo "setup-debian: all paths hold"
+finish "setup-debian: all paths hold"
