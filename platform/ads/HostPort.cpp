@@ -61,4 +61,10 @@ std::optional<HostPort> ParseHostPort(std::string_view text, EmptyPort emptyPort
     return out;
 }
 
+std::string FormatHostPort(std::string_view host, int port)
+{
+    const bool v6 = host.find(':') != std::string_view::npos;
+    return (v6 ? "[" + std::string(host) + "]" : std::string(host)) + ":" + std::to_string(port);
+}
+
 } // namespace winplat::ads

@@ -33,4 +33,8 @@ enum class EmptyPort
 std::optional<HostPort> ParseHostPort(std::string_view text,
                                       EmptyPort emptyPort = EmptyPort::Rejected);
 
+// The other way: "host:port", an IPv6 address between brackets, so that ParseHostPort reads it
+// back.
+std::string FormatHostPort(std::string_view host, int port);
+
 } // namespace winplat::ads

@@ -30,9 +30,7 @@ std::optional<HostPort> ParseKdc(std::string_view text)
 
 std::string KdcAddress(const SocketAddress& address, int port)
 {
-    const std::string text = address.Text();
-    const bool v6 = text.find(':') != std::string::npos;
-    return (v6 ? "[" + text + "]" : text) + ":" + std::to_string(port);
+    return FormatHostPort(address.Text(), port);
 }
 
 // Adds the addresses of host:port; false, with the reason, when it has none.

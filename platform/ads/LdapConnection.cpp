@@ -142,14 +142,9 @@ HRESULT LdapConnection::Open(const LdapEndpoint& ep, Protection protection) noex
         "LdapConnection::Open",
         [&]() -> HRESULT
         {
-            std::string uri = ep.Uri();
-            if (protection == Protection::SaslLayer)
-            {
-                const std::string& name = ep.serviceHost.empty() ? ep.host : ep.serviceHost;
-                uri = std::string(ep.ldaps ? "ldaps://" : "ldap://") +
-                      (name.find(':') != std::string::npos ? "[" + name + "]" : name) + ":" +
-                      std::to_string(ep.port);
-            }
+            const std::string uri = protection == Protection::SaslLayer && !ep.serviceHost.empty()
+                                        ? ep.UriFor(ep.serviceHost)
+                                        : ep.Uri();
             const std::chrono::seconds limit(m_timeoutSeconds);
             const std::string within =
                 "no answer within " + std::to_string(m_timeoutSeconds) + " s";

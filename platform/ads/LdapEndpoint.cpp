@@ -9,8 +9,12 @@ namespace winplat::ads
 
 std::string LdapEndpoint::Uri() const
 {
-    std::string h = host.find(':') != std::string::npos ? "[" + host + "]" : host;
-    return std::string(ldaps ? "ldaps://" : "ldap://") + h + ":" + std::to_string(port);
+    return UriFor(host);
+}
+
+std::string LdapEndpoint::UriFor(std::string_view otherHost) const
+{
+    return std::string(ldaps ? "ldaps://" : "ldap://") + FormatHostPort(otherHost, port);
 }
 
 namespace

@@ -5,6 +5,7 @@
 #include "platform/base/PlatformConfig.h"
 
 #include <string>
+#include <string_view>
 
 namespace winplat::ads
 {
@@ -26,6 +27,8 @@ struct LdapEndpoint
     std::string dnsServer;
 
     std::string Uri() const;
+    // The same URI naming another host for the same server (its Kerberos service host).
+    std::string UriFor(std::string_view otherHost) const;
 };
 
 std::optional<LdapEndpoint> ResolveEndpoint(const AdsPath& path, const PlatformConfig& config);

@@ -89,6 +89,28 @@ INSTANTIATE_TEST_SUITE_P(
 // line. Where they differ, each keeps the rule it had: the ADsPath takes no brackets and no empty
 // port, the DNS server no empty port, and the [hosts] map and the KDC lines read "host:" as
 // their default port. 0 stands for refused.
+// What is written for a URI or a KDC line reads back as the same host and port.
+TEST(FormatHostPort, ReadsBack)
+{
+    const struct
+    {
+        std::string host;
+        std::string text;
+    } cases[] = {{"dc01.corp.test", "dc01.corp.test:389"},
+                 {"127.0.0.1", "127.0.0.1:389"},
+                 {"::1", "[::1]:389"},
+                 {"2001:db8::1", "[2001:db8::1]:389"}};
+    for (const auto& c : cases)
+    {
+        const std::string text = FormatHostPort(c.host, 389);
+        EXPECT_EQ(text, c.text);
+        const std::optional<HostPort> parsed = ParseHostPort(text);
+        ASSERT_TRUE(parsed.has_value()) << text;
+        EXPECT_EQ(parsed->host, c.host);
+        EXPECT_EQ(parsed->PortOr(0), 389);
+    }
+}
+
 struct CallerCase
 {
     const char* name;
